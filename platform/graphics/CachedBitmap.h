@@ -1,0 +1,28 @@
+#pragma once
+// A copy of a bitmap made for one drawing context, drawn with a single blit. It belongs to the
+// context it was made for: drawing it on another context (for example after the host gave the gauge a
+// new surface) fails, and the owner is expected to make a new one.
+#include "platform/graphics/GraphicsTypes.h"
+
+namespace gfx {
+
+class Bitmap;
+class Graphics;
+
+class CachedBitmap {
+public:
+    CachedBitmap(const Bitmap& bitmap, const Graphics& graphics);
+    ~CachedBitmap();
+    CachedBitmap(const CachedBitmap&) = delete;
+    CachedBitmap& operator=(const CachedBitmap&) = delete;
+
+    bool isAvailable() const noexcept { return native_ != nullptr; }
+    Status lastStatus() const noexcept { return lastStatus_; }
+    native::CachedBitmap* native() const noexcept { return native_; }
+
+private:
+    native::CachedBitmap* native_ = nullptr;
+    Status lastStatus_ = Status::Ok;
+};
+
+} // namespace gfx
