@@ -58,26 +58,26 @@ struct Guid {
 };
 
 struct GAUGEHDR {
-    int32_t gaugeHeaderVersion;     // 0x000
-    const char* gaugeName;          // 0x004
+    int32_t gaugeHeaderVersion;         // 0x000
+    const char* gaugeName;              // 0x004
     ELEMENT_STATIC_IMAGE** elementList; // 0x00C
-    QueryRoutine queryRoutine;      // 0x014
-    InstallRoutine installRoutine;  // 0x01C
-    PlainRoutine initializeRoutine; // 0x024
-    PlainRoutine updateRoutine;     // 0x02C
-    GenerateRoutine generateRoutine; // 0x034
-    PlainRoutine drawRoutine;       // 0x03C
-    PlainRoutine killRoutine;       // 0x044
-    uint8_t reserved1[8];           // 0x04C
-    int32_t defaultSizeX;           // 0x054
-    int32_t defaultSizeY;           // 0x058
-    uint8_t reserved2[0x84 - 0x5C]; // 0x05C
-    void* mouseRectangleList;       // 0x084
-    GaugeCallback gaugeCallback;    // 0x08C
-    void* userData;                 // 0x094
-    uint8_t reserved3[0x11C - 0x9C]; // 0x09C
-    Guid guid;                      // 0x11C
-    uint8_t reserved4[0x160 - 0x12C]; // 0x12C
+    QueryRoutine queryRoutine;          // 0x014
+    InstallRoutine installRoutine;      // 0x01C
+    PlainRoutine initializeRoutine;     // 0x024
+    PlainRoutine updateRoutine;         // 0x02C
+    GenerateRoutine generateRoutine;    // 0x034
+    PlainRoutine drawRoutine;           // 0x03C
+    PlainRoutine killRoutine;           // 0x044
+    uint8_t reserved1[8];               // 0x04C
+    int32_t defaultSizeX;               // 0x054
+    int32_t defaultSizeY;               // 0x058
+    uint8_t reserved2[0x84 - 0x5C];     // 0x05C
+    void* mouseRectangleList;           // 0x084
+    GaugeCallback gaugeCallback;        // 0x08C
+    void* userData;                     // 0x094
+    uint8_t reserved3[0x11C - 0x9C];    // 0x09C
+    Guid guid;                          // 0x11C
+    uint8_t reserved4[0x160 - 0x12C];   // 0x12C
 };
 
 struct PixPoint {
@@ -86,21 +86,21 @@ struct PixPoint {
 };
 
 struct ELEMENT_STATIC_IMAGE {
-    int32_t elementType;          // 0x00: 0 = static image
-    int32_t resourceId;           // 0x04
-    PixPoint position;            // 0x08
-    PixPoint previousPosition;    // 0x10
-    PixPoint offset;              // 0x18
-    GAUGEHDR* gaugeHeader;        // 0x20
-    void* previousElement;        // 0x28
-    void* nextElementList;        // 0x30
-    void* failureRecords;         // 0x38
-    uint32_t imageFlags;          // 0x40
-    uint32_t aircraftSpecialFlags; // 0x44
-    uint32_t reserved1;           // 0x48
+    int32_t elementType;            // 0x00: 0 = static image
+    int32_t resourceId;             // 0x04
+    PixPoint position;              // 0x08
+    PixPoint previousPosition;      // 0x10
+    PixPoint offset;                // 0x18
+    GAUGEHDR* gaugeHeader;          // 0x20
+    void* previousElement;          // 0x28
+    void* nextElementList;          // 0x30
+    void* failureRecords;           // 0x38
+    uint32_t imageFlags;            // 0x40
+    uint32_t aircraftSpecialFlags;  // 0x44
+    uint32_t reserved1;             // 0x48
     uint8_t hostOwned[0x74 - 0x4C]; // 0x4C: the host's own fields
-    void* deviceContext;          // 0x74: filled by the host
-    uint8_t reserved2[8];         // 0x7C
+    void* deviceContext;            // 0x74: filled by the host
+    uint8_t reserved2[8];           // 0x7C
 };
 
 struct MOUSERECT {
@@ -115,9 +115,9 @@ struct MOUSERECT {
 };
 
 struct ModuleVariable {
-    int32_t id;           // 0x00: the host's token id
+    int32_t id; // 0x00: the host's token id
     uint8_t reserved1[12];
-    double value;         // 0x10: current value after lookup_var
+    double value; // 0x10: current value after lookup_var
     uint8_t reserved2[8];
 };
 
@@ -131,8 +131,7 @@ constexpr int32_t GAUGE_HEADER_VERSION = 1000;
 // The module-visible part of the host's linkage record; the number of gauge header slots differs
 // between modules, so the record is a template over it (the list ends with a null slot).
 #pragma pack(push, 4)
-template <int GaugeCount>
-struct LinkageRecord {
+template <int GaugeCount> struct LinkageRecord {
     int32_t moduleId;
     ModuleInitRoutine moduleInit;
     ModuleInitRoutine moduleDeinit;

@@ -7,8 +7,7 @@
 namespace host {
 namespace {
 
-template <typename Function>
-Function lookup(const char* name, const char* libraryBaseName) noexcept {
+template <typename Function> Function lookup(const char* name, const char* libraryBaseName) noexcept {
     void* address = platform::findHostSymbol(name);
     if (address == nullptr && libraryBaseName != nullptr) {
         address = platform::findLibrarySymbol(libraryBaseName, name);
@@ -133,7 +132,8 @@ int32_t messageBox(const char16_t* text, const char16_t* caption, uint32_t type)
         r.messageBoxDone = true;
         r.messageBox = lookup<decltype(r.messageBox)>("GaugeHost_messageBox", nullptr);
     }
-    return r.messageBox ? r.messageBox(text, caption, type) : platform::fallbackMessageBox(text, caption, type);
+    return r.messageBox ? r.messageBox(text, caption, type)
+                        : platform::fallbackMessageBox(text, caption, type);
 }
 
 void resetHostServicesForTesting() noexcept { resolved() = Resolved{}; }

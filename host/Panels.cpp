@@ -8,8 +8,7 @@ namespace {
 ImportTable* gImportTable = nullptr;
 
 // Reads the function pointer stored at a byte offset of the host's table (null when absent).
-template <typename Function>
-Function slot(int offset) noexcept {
+template <typename Function> Function slot(int offset) noexcept {
     if (gImportTable == nullptr || gImportTable->tablePointer == nullptr) {
         return nullptr;
     }

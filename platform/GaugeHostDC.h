@@ -7,11 +7,11 @@ namespace platform {
 constexpr uint32_t GAUGE_HOST_DC_MAGIC = 0x31434447; // "GDC1"
 
 struct GaugeHostDC {
-    uint32_t magic;    // GAUGE_HOST_DC_MAGIC
+    uint32_t magic; // GAUGE_HOST_DC_MAGIC
     int32_t width;
     int32_t height;
-    int32_t stride;    // bytes per row, rows top-down, stride >= 4 * width
-    uint32_t* pixels;  // premultiplied ARGB, one native uint32 per pixel (cairo's ARGB32)
+    int32_t stride;   // bytes per row, rows top-down, stride >= 4 * width
+    uint32_t* pixels; // premultiplied ARGB, one native uint32 per pixel (cairo's ARGB32)
 };
 
 // The record behind a device context, or null when it is not a well-formed host surface. A device

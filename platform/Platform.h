@@ -18,7 +18,7 @@ void* findHostSymbol(const char* name) noexcept;
 void* findLibrarySymbol(const char* libraryBaseName, const char* name) noexcept;
 
 // Fallback time sources, used when the host does not provide its own.
-int32_t fallbackClockMs() noexcept;           // C run-time clock() tick in milliseconds
+int32_t fallbackClockMs() noexcept; // C run-time clock() tick in milliseconds
 int64_t fallbackPerformanceCounter() noexcept;
 int64_t fallbackPerformanceFrequency() noexcept;
 

@@ -2,8 +2,8 @@
 #include "platform/Platform.h"
 #include "platform/Resources.h"
 
-#include <windows.h>
 #include <shlobj.h>
+#include <windows.h>
 
 #include <ctime>
 #include <string>
@@ -47,8 +47,8 @@ int64_t fallbackPerformanceFrequency() noexcept {
 }
 
 int32_t fallbackMessageBox(const char16_t* text, const char16_t* caption, uint32_t type) noexcept {
-    return MessageBoxW(nullptr, reinterpret_cast<const wchar_t*>(text), reinterpret_cast<const wchar_t*>(caption),
-                       type);
+    return MessageBoxW(nullptr, reinterpret_cast<const wchar_t*>(text),
+                       reinterpret_cast<const wchar_t*>(caption), type);
 }
 
 ModuleHandle loadedModuleByFileName(const char* fileName) noexcept { return GetModuleHandleA(fileName); }
@@ -139,8 +139,9 @@ std::span<const uint8_t> findResource(ModuleHandle module, int32_t id, ResourceK
         return {};
     }
     auto* handle = static_cast<HMODULE>(module);
-    HRSRC info = kind == ResourceKind::Binary ? FindResourceW(handle, MAKEINTRESOURCEW(id), L"BINARY")
-                                              : FindResourceW(handle, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(2));
+    HRSRC info = kind == ResourceKind::Binary
+                     ? FindResourceW(handle, MAKEINTRESOURCEW(id), L"BINARY")
+                     : FindResourceW(handle, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(2));
     if (info == nullptr) {
         return {};
     }

@@ -25,9 +25,13 @@ void doNothing() {}
 
 extern "C" {
 ZARN_EXPORT host::ImportTable ImportTable = {host::PANELS_IMPORT_ID, nullptr, 0, nullptr};
-ZARN_EXPORT host::LinkageRecord<2> Linkage = {
-    host::MODULE_ID, &doNothing, &doNothing, 0, 0, host::MODULE_VERSION,
-    {&zarn::avionicsHeader, &zarn::lightmapHeader, nullptr}};
+ZARN_EXPORT host::LinkageRecord<2> Linkage = {host::MODULE_ID,
+                                              &doNothing,
+                                              &doNothing,
+                                              0,
+                                              0,
+                                              host::MODULE_VERSION,
+                                              {&zarn::avionicsHeader, &zarn::lightmapHeader, nullptr}};
 }
 
 namespace zarn {

@@ -116,8 +116,8 @@ TEST_F(ZarnModule, EveryForwarderOfBothHeadersPassesTheAvionicsElement) {
         header->drawRoutine();
         header->killRoutine();
         const std::vector<std::pair<std::string, uintptr_t>> calls = {
-            {"query", 0}, {"install", 0xABC}, {"initialize", 0}, {"update", 0},
-            {"generate", 17}, {"plot", 0}, {"kill", 0}};
+            {"query", 0},     {"install", 0xABC}, {"initialize", 0}, {"update", 0},
+            {"generate", 17}, {"plot", 0},        {"kill", 0}};
         ASSERT_EQ(host.elementCalls.size(), calls.size());
         for (size_t i = 0; i < calls.size(); ++i) {
             EXPECT_EQ(host.elementCalls[i].routine, calls[i].first);

@@ -14,8 +14,7 @@ FakeHost* gCurrent = nullptr;
 
 FakeHost& host() { return *gCurrent; }
 
-template <typename Function>
-void putSlot(std::vector<void*>& slots, int offset, Function function) {
+template <typename Function> void putSlot(std::vector<void*>& slots, int offset, Function function) {
     std::memcpy(&slots[static_cast<size_t>(offset) / sizeof(void*)], &function, sizeof function);
 }
 
@@ -32,7 +31,9 @@ void installThunk(void* element, void* resource) {
 }
 void initializeThunk(void* element) { host().elementCalls.push_back({"initialize", element, 0}); }
 void updateThunk(void* element) { host().elementCalls.push_back({"update", element, 0}); }
-void generateThunk(void* element, uint32_t phase) { host().elementCalls.push_back({"generate", element, phase}); }
+void generateThunk(void* element, uint32_t phase) {
+    host().elementCalls.push_back({"generate", element, phase});
+}
 void plotThunk(void* element) { host().elementCalls.push_back({"plot", element, 0}); }
 void killThunk(void* element) { host().elementCalls.push_back({"kill", element, 0}); }
 int32_t triggerKeyEventThunk(uint32_t id, uint32_t value) {
@@ -170,7 +171,8 @@ double FakeHost::aircraftVarGet(int32_t variable, int32_t unit, int32_t index) c
         static_cast<size_t>(unit) > unitNames.size()) {
         return 0.0;
     }
-    return simVar(simVarNames[static_cast<size_t>(variable) - 1], unitNames[static_cast<size_t>(unit) - 1], index);
+    return simVar(simVarNames[static_cast<size_t>(variable) - 1], unitNames[static_cast<size_t>(unit) - 1],
+                  index);
 }
 
 void FakeHost::deliverEvent(uint32_t eventId, uint32_t data) {
@@ -209,7 +211,8 @@ FAKE_HOST_EXPORT int32_t SimConnect_Close(void*) {
     }
     return 0;
 }
-FAKE_HOST_EXPORT int32_t SimConnect_CallDispatch(void*, void (*dispatch)(const void*, uint32_t, void*), void* context) {
+FAKE_HOST_EXPORT int32_t SimConnect_CallDispatch(void*, void (*dispatch)(const void*, uint32_t, void*),
+                                                 void* context) {
     if (FakeHost* h = FakeHost::current()) {
         h->dispatch = dispatch;
         h->dispatchContext = context;
@@ -229,7 +232,7 @@ FAKE_HOST_EXPORT int32_t SimConnect_MapClientEventToSimEvent(void*, uint32_t eve
     return 0;
 }
 FAKE_HOST_EXPORT int32_t SimConnect_AddClientEventToNotificationGroup(void*, uint32_t group, uint32_t eventId,
-                                                                       int32_t maskable) {
+                                                                      int32_t maskable) {
     if (FakeHost* h = FakeHost::current()) {
         h->groupEntries.push_back({group, eventId, maskable});
     }
@@ -241,8 +244,8 @@ FAKE_HOST_EXPORT int32_t SimConnect_SetNotificationGroupPriority(void*, uint32_t
     }
     return 0;
 }
-FAKE_HOST_EXPORT int32_t SimConnect_TransmitClientEvent(void*, uint32_t object, uint32_t eventId, uint32_t data,
-                                                       uint32_t group, uint32_t flags) {
+FAKE_HOST_EXPORT int32_t SimConnect_TransmitClientEvent(void*, uint32_t object, uint32_t eventId,
+                                                        uint32_t data, uint32_t group, uint32_t flags) {
     if (FakeHost* h = FakeHost::current()) {
         h->transmissions.push_back({object, eventId, data, group, flags});
     }

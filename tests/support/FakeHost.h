@@ -38,8 +38,8 @@ public:
     // Simulation variables, by name, unit and index (names and units without regard to case).
     void setSimVar(const std::string& name, const std::string& unit, int32_t index, double value);
     double simVar(const std::string& name, const std::string& unit, int32_t index) const;
-    std::vector<std::string> unitNames;     // unit ids are positions + 1
-    std::vector<std::string> simVarNames;   // variable ids are positions + 1
+    std::vector<std::string> unitNames;   // unit ids are positions + 1
+    std::vector<std::string> simVarNames; // variable ids are positions + 1
 
     struct KeyEvent {
         uint32_t eventId;
