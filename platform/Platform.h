@@ -35,6 +35,9 @@ ModuleHandle ownModuleHandle() noexcept;
 // Full path of a loaded module's file; empty on failure.
 std::u16string moduleFilePath(ModuleHandle module);
 
+// The calling thread's last OS error code (Windows GetLastError, Linux errno), for messages that quote it.
+uint32_t lastErrorCode() noexcept;
+
 // The user's documents folder without a trailing separator; empty when unknown.
 std::u16string documentsFolder();
 

@@ -9,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -134,6 +135,8 @@ std::u16string moduleFilePath(ModuleHandle module) {
     }
     return fromUtf8(path);
 }
+
+uint32_t lastErrorCode() noexcept { return static_cast<uint32_t>(errno); }
 
 std::u16string documentsFolder() {
     const char* home = std::getenv("HOME");

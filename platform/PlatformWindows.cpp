@@ -72,6 +72,8 @@ std::u16string moduleFilePath(ModuleHandle module) {
     return std::u16string(reinterpret_cast<const char16_t*>(buffer), length);
 }
 
+uint32_t lastErrorCode() noexcept { return GetLastError(); }
+
 std::u16string documentsFolder() {
     wchar_t buffer[MAX_PATH];
     if (SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, 0, buffer) != S_OK) {

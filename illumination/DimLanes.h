@@ -1,0 +1,29 @@
+#pragma once
+// The pixel arithmetic of a dimmable bitmap, on 16-bit lanes, one lane per colour byte. Lane arrays are
+// 16-byte aligned and hold a multiple of 8 lanes; the vector forms work on 8 lanes (16 bytes) at a time.
+// Each operation has a portable form, and on x86-64 an SSE2 form that gives the same bytes.
+#include <cstddef>
+#include <cstdint>
+
+namespace illumination::lanes {
+
+// base[n] := byte n, except that 255 becomes 256, so that level 64 halves full brightness exactly.
+void widen(const uint8_t* bytes, int16_t* base, size_t count) noexcept;
+
+// dimmed[n] := (base[n] * level) >> 7 in 16-bit lanes (low 16 bits of the product, arithmetic shift);
+// level 128 copies base. The level takes part as a 16-bit lane value.
+void scale(const int16_t* base, int16_t* dimmed, size_t count, int32_t level) noexcept;
+void scalePortable(const int16_t* base, int16_t* dimmed, size_t count, int32_t level) noexcept;
+
+// bytes[n] := dimmed[n] limited to 0..255.
+void narrow(const int16_t* dimmed, uint8_t* bytes, size_t count) noexcept;
+void narrowPortable(const int16_t* dimmed, uint8_t* bytes, size_t count) noexcept;
+
+// bytes[n] := (a[n] + b[n], a 16-bit lane sum) limited to 0..255.
+void narrowSum(const int16_t* a, const int16_t* b, uint8_t* bytes, size_t count) noexcept;
+void narrowSumPortable(const int16_t* a, const int16_t* b, uint8_t* bytes, size_t count) noexcept;
+
+// True when the vector forms are built in (x86-64 with SSE2); otherwise the portable forms run.
+bool vectorFormsAvailable() noexcept;
+
+} // namespace illumination::lanes

@@ -1,0 +1,144 @@
+#include "illumination/DimmableBitmap.h"
+
+#include "illumination/DimLanes.h"
+#include "illumination/ErrorMessage.h"
+
+#include <new>
+
+namespace illumination {
+namespace {
+
+namespace gdi = platform::gdi;
+
+constexpr std::align_val_t LANE_ALIGNMENT{16};
+constexpr uint32_t LANES_PER_GROUP = 8 * 3; // an 8-pixel group: three vectors of 8 colour lanes
+
+constexpr int CODE_NO_DEVICE_CONTEXT = 101;
+constexpr int CODE_NO_BASE_LANES = 102;
+constexpr int CODE_NO_DIMMED_LANES = 103;
+constexpr int CODE_NO_SURFACE = 104;
+constexpr int CODE_UNREADABLE_FILE = 105;
+
+int16_t* allocateLanes(uint32_t count) noexcept {
+    return static_cast<int16_t*>(
+        ::operator new[](size_t{count} * sizeof(int16_t), LANE_ALIGNMENT, std::nothrow));
+}
+
+void freeLanes(int16_t*& lanes) noexcept {
+    if (lanes != nullptr) {
+        ::operator delete[](lanes, LANE_ALIGNMENT);
+    }
+    lanes = nullptr;
+}
+
+BitmapInfoHeader surfaceHeader(int32_t edge) {
+    BitmapInfoHeader header{};
+    header.size = sizeof(BitmapInfoHeader);
+    header.width = edge;
+    header.height = edge; // positive: rows bottom-up, as the texture files store them
+    header.planes = 1;
+    header.bitCount = 24;
+    header.compression = 0;
+    return header;
+}
+
+} // namespace
+
+DimmableBitmap::DimmableBitmap() noexcept = default;
+
+DimmableBitmap::~DimmableBitmap() { release(); }
+
+void DimmableBitmap::release() noexcept {
+    // The file bitmap only borrows the surface's pixels; the surface goes last, after the device context
+    // it is selected into.
+    fileBitmap_.reset();
+    if (deviceContext_ != nullptr) {
+        gdi::deleteDC(deviceContext_);
+        deviceContext_ = nullptr;
+    }
+    freeLanes(baseLanes_);
+    freeLanes(dimmedLanes_);
+    if (surface_ != nullptr) {
+        gdi::deleteBitmap(surface_);
+        surface_ = nullptr;
+    }
+}
+
+bool DimmableBitmap::fail(const std::u16string& path, int code) {
+    showErrorMessage(u"Loading bitmap " + path + u" failed. Code " +
+                     decimalText(static_cast<uint32_t>(code)));
+    return false;
+}
+
+bool DimmableBitmap::load(const std::u16string& path) {
+    release();
+
+    fileBitmap_ = std::make_unique<SimpleBitmapDIB>();
+    fileBitmap_->setPixelByteCount(byteCount_);
+    fileBitmap_->setInfoHeader(surfaceHeader(edge_));
+
+    deviceContext_ = gdi::createMemoryDC();
+    if (deviceContext_ == nullptr) {
+        return fail(path, CODE_NO_DEVICE_CONTEXT);
+    }
+    baseLanes_ = allocateLanes(byteCount_);
+    if (baseLanes_ == nullptr) {
+        return fail(path, CODE_NO_BASE_LANES);
+    }
+    dimmedLanes_ = allocateLanes(byteCount_);
+    if (dimmedLanes_ == nullptr) {
+        return fail(path, CODE_NO_DIMMED_LANES);
+    }
+    void* pixels = nullptr;
+    surface_ = gdi::createDIBSection(deviceContext_, fileBitmap_->infoHeader(), &pixels);
+    fileBitmap_->setPixels(static_cast<uint8_t*>(pixels));
+    if (surface_ == nullptr) {
+        return fail(path, CODE_NO_SURFACE);
+    }
+    gdi::selectBitmap(deviceContext_, surface_);
+    if (!fileBitmap_->load(path)) {
+        return fail(path, CODE_UNREADABLE_FILE);
+    }
+    lanes::widen(fileBitmap_->pixels(), baseLanes_, byteCount_);
+    return true;
+}
+
+void DimmableBitmap::setLevel(int32_t level) {
+    if (baseLanes_ == nullptr || dimmedLanes_ == nullptr) {
+        return;
+    }
+    const size_t rowLanes = size_t{groupsPerRow_} * LANES_PER_GROUP;
+    for (size_t row = 0; row < static_cast<size_t>(edge_); ++row) {
+        lanes::scale(baseLanes_ + row * rowLanes, dimmedLanes_ + row * rowLanes, rowLanes, level);
+    }
+}
+
+void DimmableBitmap::present() {
+    uint8_t* pixels = fileBitmap_ ? fileBitmap_->pixels() : nullptr;
+    if (pixels == nullptr || dimmedLanes_ == nullptr) {
+        return;
+    }
+    const size_t rowLanes = size_t{groupsPerRow_} * LANES_PER_GROUP;
+    for (size_t row = 0; row < static_cast<size_t>(edge_); ++row) {
+        lanes::narrow(dimmedLanes_ + row * rowLanes, pixels + row * rowLanes, rowLanes);
+    }
+}
+
+void DimmableBitmap::presentSum(const DimmableBitmap& other) {
+    uint8_t* pixels = fileBitmap_ ? fileBitmap_->pixels() : nullptr;
+    if (pixels == nullptr || dimmedLanes_ == nullptr || other.dimmedLanes_ == nullptr ||
+        other.byteCount_ != byteCount_) {
+        return;
+    }
+    const size_t rowLanes = size_t{groupsPerRow_} * LANES_PER_GROUP;
+    for (size_t row = 0; row < static_cast<size_t>(edge_); ++row) {
+        const size_t first = row * rowLanes;
+        lanes::narrowSum(dimmedLanes_ + first, other.dimmedLanes_ + first, pixels + first, rowLanes);
+    }
+}
+
+const uint8_t* DimmableBitmap::surfacePixels() const noexcept {
+    return fileBitmap_ ? fileBitmap_->pixels() : nullptr;
+}
+
+} // namespace illumination

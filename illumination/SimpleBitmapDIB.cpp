@@ -1,0 +1,9 @@
+#include "illumination/SimpleBitmapDIB.h"
+
+namespace illumination {
+
+SimpleBitmapDIB::SimpleBitmapDIB() = default;
+
+SimpleBitmapDIB::~SimpleBitmapDIB() = default;
+
+} // namespace illumination
