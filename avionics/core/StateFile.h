@@ -1,0 +1,45 @@
+#pragma once
+// The small files in which devices keep state between flights: the COM channels, the DME frequency,
+// the transponder's VFR code. Paths are the user's documents folder, then the aircraft variant's
+// folder, then the file name. Folders are never created: without the variant folder every read gives
+// no data and every write is lost.
+//
+// A write goes to a temporary file next to the target, which then replaces the old file in one
+// rename, so a crash or a full disk in the middle of a write never leaves a half-written or empty file.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace avionics {
+
+class StateFile {
+public:
+    StateFile() = delete;
+
+    // "\Brelk\FSX\Zarnwing\" when a module named Zarn.dll (Zarn.so) is loaded in the process,
+    // otherwise "\Brelk\FSX\Toviwing\", with the platform's separators.
+    static std::u16string variantFolder();
+    // Documents folder + variant folder + `fileName` ("Com_1.txt", "dme", "xpdr"). Without a documents
+    // folder the path starts at the variant folder.
+    static std::u16string path(std::u16string_view fileName);
+    static std::u16string path(std::string_view fileName); // an ASCII name, widened
+
+    // Text files. A read gives the whole file with each CR LF read as LF; false (and `text` emptied)
+    // when the file cannot be opened or read. A write stores `text` with each LF written as CR LF, the
+    // platform's text-mode line end, on every build, so the files move between machines unchanged.
+    static bool readText(const std::u16string& filePath, std::string& text);
+    static bool writeText(const std::u16string& filePath, std::string_view text);
+
+    // Binary files. A read counts only when the file holds at least `record.size()` bytes (a shorter
+    // file gives no data and leaves `record` untouched; extra bytes are ignored).
+    static bool readBinary(const std::u16string& filePath, std::span<std::byte> record);
+    static bool writeBinary(const std::u16string& filePath, std::span<const std::byte> record);
+
+    // Records of 32-bit little-endian integers, 4 raw bytes each (the DME's two, the transponder's one).
+    static bool readInt32s(const std::u16string& filePath, std::span<int32_t> values);
+    static bool writeInt32s(const std::u16string& filePath, std::span<const int32_t> values);
+};
+
+} // namespace avionics
