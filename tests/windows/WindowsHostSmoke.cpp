@@ -1,0 +1,261 @@
+// A minimal Windows host: loads the real DLLs the way the simulator does (GDI+ already started, PANELS
+// stored in ImportTable, module init, services per gauge, DIB-section device contexts) and checks that
+// the modules answer, draw and never take the process down. Runs under Wine in CI.
+#include "host/HostRecords.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// GDI+ start-up, declared here: the host has GDI+ running before any module loads.
+struct GdiplusStartupInput {
+    uint32_t version = 1;
+    void* debugEventCallback = nullptr;
+    BOOL suppressBackgroundThread = FALSE;
+    BOOL suppressExternalCodecs = FALSE;
+};
+extern "C" int __stdcall GdiplusStartup(ULONG_PTR* token, const GdiplusStartupInput* input, void* output);
+extern "C" void __stdcall GdiplusShutdown(ULONG_PTR token);
+
+int gPassed = 0;
+int gFailed = 0;
+
+void check(bool condition, const char* what) {
+    if (condition) {
+        ++gPassed;
+    } else {
+        ++gFailed;
+        std::printf("FAILED: %s\n", what);
+    }
+}
+
+std::vector<std::string> gNames;
+std::vector<double> gValues;
+int32_t gMessageBoxes = 0;
+int32_t gClockMs = 0;
+int64_t gCounter = 0;
+
+int32_t registerVariable(const char* name) {
+    for (size_t i = 0; i < gNames.size(); ++i) {
+        if (gNames[i] == name) {
+            return static_cast<int32_t>(i);
+        }
+    }
+    gNames.emplace_back(name);
+    gValues.push_back(0.0);
+    return static_cast<int32_t>(gNames.size() - 1);
+}
+double getVariable(int32_t id) {
+    return id >= 0 && static_cast<size_t>(id) < gValues.size() ? gValues[static_cast<size_t>(id)] : 0.0;
+}
+void setVariable(int32_t id, double value) {
+    if (id >= 0 && static_cast<size_t>(id) < gValues.size()) {
+        gValues[static_cast<size_t>(id)] = value;
+    }
+}
+int32_t elementQuery(void*) { return 0; }
+void elementOne(void*) {}
+void elementInstall(void*, void*) {}
+void elementGenerate(void*, uint32_t) {}
+int32_t triggerKey(uint32_t, uint32_t) { return 1; }
+void lookupVar(void* record) { static_cast<host::ModuleVariable*>(record)->value = 12.0; }
+int32_t unitsEnum(const char*) { return 1; }
+int32_t varEnum(const char*) { return 1; }
+double varGet(int32_t, int32_t, int32_t) { return 0.0; }
+int32_t calculator(const char*, double*, int32_t*, const char** text) {
+    if (text != nullptr) {
+        *text = "Smoke Test Aircraft";
+    }
+    return 1;
+}
+
+template <typename F>
+void put(std::vector<void*>& table, int offset, F function) {
+    std::memcpy(&table[static_cast<size_t>(offset) / 8], &function, sizeof function);
+}
+
+std::vector<void*> makePanels() {
+    std::vector<void*> table(0x250 / 8, nullptr);
+    put(table, 0xB0, &elementQuery);
+    put(table, 0xB8, &elementInstall);
+    put(table, 0xC0, &elementOne);
+    put(table, 0xC8, &elementOne);
+    put(table, 0xD0, &elementGenerate);
+    put(table, 0xD8, &elementOne);
+    put(table, 0xE8, &elementOne);
+    put(table, 0x110, &triggerKey);
+    put(table, 0x130, &lookupVar);
+    put(table, 0x190, &registerVariable);
+    put(table, 0x198, &getVariable);
+    put(table, 0x1A8, &setVariable);
+    put(table, 0x218, &calculator);
+    put(table, 0x238, &unitsEnum);
+    put(table, 0x240, &varEnum);
+    put(table, 0x248, &varGet);
+    return table;
+}
+
+struct Surface {
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    uint32_t* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+
+    Surface(int w, int h) : width(w), height(h) {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = w;
+        info.bmiHeader.biHeight = -h;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        dc = CreateCompatibleDC(nullptr);
+        void* bits = nullptr;
+        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        pixels = static_cast<uint32_t*>(bits);
+        SelectObject(dc, bitmap);
+        std::fill(pixels, pixels + static_cast<size_t>(w) * h, 0x00ABCDEFu);
+    }
+    ~Surface() {
+        DeleteDC(dc);
+        DeleteObject(bitmap);
+    }
+    size_t countNot(uint32_t value) const {
+        size_t n = 0;
+        for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i) {
+            n += pixels[i] != value ? 1 : 0;
+        }
+        return n;
+    }
+};
+
+template <int N>
+host::LinkageRecord<N>* loadModule(const wchar_t* path, HMODULE& module, std::vector<void*>& panels) {
+    module = LoadLibraryW(path);
+    check(module != nullptr, "module loads");
+    if (module == nullptr) {
+        return nullptr;
+    }
+    auto* imports = reinterpret_cast<host::ImportTable*>(GetProcAddress(module, "ImportTable"));
+    auto* linkage = reinterpret_cast<host::LinkageRecord<N>*>(GetProcAddress(module, "Linkage"));
+    check(imports != nullptr && linkage != nullptr, "Linkage and ImportTable are exported");
+    if (imports == nullptr || linkage == nullptr) {
+        return nullptr;
+    }
+    check(imports->importId == 0x0F, "import id");
+    check(linkage->moduleId == 0x13 && linkage->moduleVersion == 0x900, "linkage id and version");
+    imports->tablePointer = panels.data();
+    linkage->moduleInit();
+    return linkage;
+}
+
+void runService(host::GAUGEHDR* header, int32_t service) { header->gaugeCallback(header, service, nullptr); }
+
+void installGauge(host::GAUGEHDR* header, Surface& surface, bool connect) {
+    runService(header, host::PANEL_SERVICE_PRE_INSTALL);
+    header->installRoutine(nullptr);
+    header->elementList[0]->deviceContext = surface.dc;
+    runService(header, host::PANEL_SERVICE_POST_INSTALL);
+    if (connect) {
+        runService(header, host::PANEL_SERVICE_CONNECT_TO_WINDOW);
+    }
+}
+
+void smokeAvionics(const std::wstring& folder) {
+    std::vector<void*> panels = makePanels();
+    HMODULE module = nullptr;
+    auto* linkage = loadModule<2>((folder + L"\\Zarn.dll").c_str(), module, panels);
+    if (linkage == nullptr) {
+        return;
+    }
+    check(std::strcmp(linkage->gauges[0]->gaugeName, "avionics") == 0, "avionics gauge first");
+    check(std::strcmp(linkage->gauges[1]->gaugeName, "lightmap") == 0, "lightmap gauge second");
+    setVariable(registerVariable("AvionicsElecPower"), 1.0);
+    setVariable(registerVariable("FSXBusVoltage"), 28.0);
+    Surface avionics(1024, 447);
+    Surface lightmap(1024, 447);
+    installGauge(linkage->gauges[0], avionics, false);
+    installGauge(linkage->gauges[1], lightmap, false);
+    for (int frame = 0; frame < 30; ++frame) {
+        gClockMs += 33;
+        gCounter += 33000;
+        runService(linkage->gauges[0], host::PANEL_SERVICE_PRE_UPDATE);
+        runService(linkage->gauges[1], host::PANEL_SERVICE_PRE_UPDATE);
+        runService(linkage->gauges[0], host::PANEL_SERVICE_PRE_DRAW);
+        runService(linkage->gauges[1], host::PANEL_SERVICE_PRE_DRAW);
+    }
+    check((linkage->gauges[0]->elementList[0]->imageFlags & 0x80000000u) == 0, "changed bit cleared");
+    std::printf("avionics surface: %zu of %d pixels painted\n", avionics.countNot(0x00ABCDEFu), 1024 * 447);
+    runService(linkage->gauges[0], host::PANEL_SERVICE_PRE_KILL);
+    runService(linkage->gauges[1], host::PANEL_SERVICE_PRE_KILL);
+    linkage->gauges[0]->killRoutine();
+    linkage->moduleDeinit();
+    check(FreeLibrary(module) != 0, "avionics module unloads");
+}
+
+void smokeIllumination(const std::wstring& folder) {
+    std::vector<void*> panels = makePanels();
+    HMODULE module = nullptr;
+    gMessageBoxes = 0;
+    auto* linkage = loadModule<6>((folder + L"\\Tovi_Illumination.dll").c_str(), module, panels);
+    if (linkage == nullptr) {
+        return;
+    }
+    const char* names[] = {"c2", "c1", "c5", "c7", "vc_gxml", "c9"};
+    for (int i = 0; i < 6; ++i) {
+        check(linkage->gauges[i] != nullptr && std::strcmp(linkage->gauges[i]->gaugeName, names[i]) == 0,
+              "illumination gauge names in order");
+    }
+    check(linkage->gauges[6] == nullptr, "six gauges");
+    check(gMessageBoxes > 0, "missing textures are reported in message boxes");
+    Surface surface(1024, 1024);
+    for (int i = 0; i < 6; ++i) {
+        installGauge(linkage->gauges[i], surface, true);
+    }
+    for (int frame = 0; frame < 3; ++frame) {
+        for (int i = 0; i < 6; ++i) {
+            runService(linkage->gauges[i], host::PANEL_SERVICE_PRE_UPDATE);
+        }
+        for (int i = 0; i < 6; ++i) {
+            runService(linkage->gauges[i], host::PANEL_SERVICE_PRE_DRAW);
+        }
+    }
+    for (int i = 0; i < 6; ++i) {
+        runService(linkage->gauges[i], host::PANEL_SERVICE_PRE_KILL);
+    }
+    linkage->moduleDeinit();
+    check(FreeLibrary(module) != 0, "illumination module unloads");
+}
+
+} // namespace
+
+// The services a host exports by name; the modules find them with GetProcAddress on the process.
+extern "C" __declspec(dllexport) int32_t GaugeHost_clockMs() { return gClockMs; }
+extern "C" __declspec(dllexport) int64_t GaugeHost_performanceCounter() { return gCounter; }
+extern "C" __declspec(dllexport) int64_t GaugeHost_performanceFrequency() { return 1000000; }
+extern "C" __declspec(dllexport) int32_t GaugeHost_messageBox(const char16_t*, const char16_t*, uint32_t) {
+    ++gMessageBoxes;
+    return 1;
+}
+
+int main(int argc, char** argv) {
+    ULONG_PTR token = 0;
+    GdiplusStartupInput input;
+    check(GdiplusStartup(&token, &input, nullptr) == 0, "GDI+ starts");
+    std::string folder = argc > 1 ? argv[1] : ".";
+    std::wstring wideFolder(folder.begin(), folder.end());
+    smokeAvionics(wideFolder);
+    if (argc > 2 && std::string(argv[2]) == "--with-illumination") {
+        smokeIllumination(wideFolder);
+    }
+    GdiplusShutdown(token);
+    std::printf("windows host smoke: %d passed, %d failed\n", gPassed, gFailed);
+    return gFailed == 0 ? 0 : 1;
+}
