@@ -21,7 +21,8 @@ struct ElapsedCounter {
     bool countdown = false;
 
     constexpr ElapsedCounter() noexcept = default;
-    explicit constexpr ElapsedCounter(uint32_t alarmSecondsGiven) noexcept : alarmSeconds(alarmSecondsGiven) {}
+    explicit constexpr ElapsedCounter(uint32_t alarmSecondsGiven) noexcept
+        : alarmSeconds(alarmSecondsGiven) {}
 
     // Counts one second when more than 1000 ms have passed since the last counted one.
     void tick(int32_t now) noexcept;
