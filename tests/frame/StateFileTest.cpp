@@ -1,0 +1,139 @@
+#include "avionics/core/StateFile.h"
+#include "platform/Platform.h"
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using avionics::StateFile;
+
+std::string narrow(const std::u16string& text) { return platform::toUtf8(text); }
+
+std::string fileBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void putBytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+// A private HOME whose Documents folder holds the variant folders the test needs.
+class StateFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        home = fs::temp_directory_path() / ("statefile-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(home);
+        fs::create_directories(home / "Documents" / "Brelk" / "FSX" / "Toviwing");
+        ::setenv("HOME", home.c_str(), 1);
+    }
+    void TearDown() override { fs::remove_all(home); }
+
+    fs::path folder() const { return home / "Documents" / "Brelk" / "FSX" / "Toviwing"; }
+    std::u16string pathOf(const char* name) const { return StateFile::path(std::string_view(name)); }
+
+    fs::path home;
+};
+
+// These run before any module named Zarn.so is in the process (the variant test below loads one and
+// it stays loaded), so they see the second variant.
+TEST_F(StateFileTest, WithoutZarnLoadedPathsUseTheToviwingFolder) {
+    EXPECT_EQ(narrow(pathOf("xpdr")), (home / "Documents/Brelk/FSX/Toviwing/xpdr").string());
+    EXPECT_EQ(narrow(StateFile::path(std::u16string_view(u"Com_2.txt"))),
+              (home / "Documents/Brelk/FSX/Toviwing/Com_2.txt").string());
+}
+
+TEST_F(StateFileTest, WithoutADocumentsFolderThePathStartsAtTheVariantFolder) {
+    ::unsetenv("HOME");
+    EXPECT_EQ(narrow(pathOf("dme")), "/Brelk/FSX/Toviwing/dme");
+}
+
+TEST_F(StateFileTest, ShortBinaryFileGivesNoDataAndALongerOneIsReadFromItsStart) {
+    std::array<int32_t, 2> values{108, 0};
+    putBytes(folder() / "dme", "\x01\x02\x03\x04\x05");
+    EXPECT_FALSE(StateFile::readInt32s(pathOf("dme"), values));
+    EXPECT_EQ(values, (std::array<int32_t, 2>{108, 0})) << "a short file leaves the defaults";
+
+    putBytes(folder() / "dme", std::string("\x71\x00\x00\x00\xfb\xff\xff\xff\x09\x09\x09\x09", 12));
+    ASSERT_TRUE(StateFile::readInt32s(pathOf("dme"), values));
+    EXPECT_EQ(values, (std::array<int32_t, 2>{113, -5}));
+}
+
+TEST_F(StateFileTest, BinaryRecordIsWrittenAsLittleEndianBytesAndReadBack) {
+    const std::array<int32_t, 1> code{0x1200};
+    ASSERT_TRUE(StateFile::writeInt32s(pathOf("xpdr"), code));
+    EXPECT_EQ(fileBytes(folder() / "xpdr"), std::string("\x00\x12\x00\x00", 4));
+    std::array<int32_t, 1> back{};
+    ASSERT_TRUE(StateFile::readInt32s(pathOf("xpdr"), back));
+    EXPECT_EQ(back, code);
+}
+
+TEST_F(StateFileTest, MissingFileGivesNoData) {
+    std::array<int32_t, 1> value{7};
+    EXPECT_FALSE(StateFile::readInt32s(pathOf("xpdr"), value));
+    EXPECT_EQ(value[0], 7);
+    std::string text = "stale";
+    EXPECT_FALSE(StateFile::readText(pathOf("Com_1.txt"), text));
+    EXPECT_TRUE(text.empty());
+}
+
+TEST_F(StateFileTest, ComStyleTextFileIsWrittenWithCrLfAndReadBackIdentically) {
+    std::string channels;
+    for (int i = 1; i <= 32; ++i) {
+        channels += i == 1 ? "118.275" : i == 3 ? "121.500" : "";
+        channels += '\n';
+    }
+    ASSERT_TRUE(StateFile::writeText(pathOf("Com_1.txt"), channels));
+    const std::string onDisk = fileBytes(folder() / "Com_1.txt");
+    EXPECT_EQ(onDisk.substr(0, 13), "118.275\r\n\r\n12");
+    EXPECT_EQ(onDisk.size(), channels.size() + 32) << "every line, the last included, ends in CR LF";
+    EXPECT_EQ(onDisk.substr(onDisk.size() - 4), "\r\n\r\n");
+
+    std::string back;
+    ASSERT_TRUE(StateFile::readText(pathOf("Com_1.txt"), back));
+    EXPECT_EQ(back, channels);
+    EXPECT_FALSE(fs::exists(folder() / "Com_1.txt.tmp"));
+}
+
+TEST_F(StateFileTest, FailedWriteLeavesTheOldFileIntact) {
+    putBytes(folder() / "Com_2.txt", "121.500\r\n");
+    // The temporary file cannot be created (a folder of that name is in the way).
+    fs::create_directory(folder() / "Com_2.txt.tmp");
+    EXPECT_FALSE(StateFile::writeText(pathOf("Com_2.txt"), "122.800\n"));
+    EXPECT_EQ(fileBytes(folder() / "Com_2.txt"), "121.500\r\n");
+    fs::remove(folder() / "Com_2.txt.tmp");
+
+    // The replacement fails (the target is a folder that is not empty): the temporary file goes away.
+    fs::create_directories(folder() / "dme" / "inside");
+    const std::array<int32_t, 2> values{110, 50};
+    EXPECT_FALSE(StateFile::writeInt32s(pathOf("dme"), values));
+    EXPECT_TRUE(fs::is_directory(folder() / "dme"));
+    EXPECT_FALSE(fs::exists(folder() / "dme.tmp"));
+}
+
+TEST_F(StateFileTest, WriteIntoAMissingFolderIsLostAndCreatesNoFolder) {
+    fs::remove_all(home / "Documents" / "Brelk");
+    EXPECT_FALSE(StateFile::writeText(pathOf("Com_1.txt"), "118.000\n"));
+    EXPECT_FALSE(fs::exists(home / "Documents" / "Brelk"));
+}
+
+TEST_F(StateFileTest, LoadedZarnModuleSelectsTheZarnwingFolder) {
+    // Any module called Zarn.so, whoever asks: a stand-in library of that file name.
+    void* zarn = dlopen(ZARN_STAND_IN_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(zarn, nullptr) << dlerror();
+    EXPECT_EQ(narrow(pathOf("xpdr")), (home / "Documents/Brelk/FSX/Zarnwing/xpdr").string());
+    EXPECT_EQ(narrow(StateFile::variantFolder()), "/Brelk/FSX/Zarnwing/");
+}
+
+} // namespace
