@@ -1,0 +1,93 @@
+#pragma once
+// The Linux backend's native objects: what the opaque gfx::native handles point at. Internal to the
+// cairo/FreeType layer.
+#include "platform/graphics/GraphicsTypes.h"
+
+#include <cairo.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace gfx::cairo {
+struct LoadedFace;
+struct FaceEntry;
+} // namespace gfx::cairo
+
+namespace gfx::native {
+
+// A picture: ARGB32 (premultiplied) for bitmaps with alpha, RGB24 for opaque ones (24-bit resources
+// and their copies), so that drawing onto an opaque bitmap keeps it opaque, as GDI+ does.
+struct Image {
+    cairo_surface_t* surface = nullptr;
+};
+
+struct Graphics {
+    cairo_t* cr = nullptr;
+    // Identifies this context for the cached bitmaps made for it; never reused.
+    uint64_t serial = 0;
+    TextRenderingHint textHint = TextRenderingHint::SystemDefault;
+    CompositingMode compositingMode = CompositingMode::SourceOver;
+    CompositingQuality compositingQuality = CompositingQuality::Default;
+    SmoothingMode smoothingMode = SmoothingMode::Default;
+    InterpolationMode interpolationMode = InterpolationMode::Bilinear;
+};
+
+struct CachedBitmap {
+    cairo_surface_t* surface = nullptr;
+    uint64_t graphicsSerial = 0;
+};
+
+struct StringFormat {
+    int32_t flags = 0;
+    StringAlignment alignment = StringAlignment::Near;
+    StringAlignment lineAlignment = StringAlignment::Near;
+    StringTrimming trimming = StringTrimming::Character;
+};
+
+struct Brush {
+    Argb colour = 0;
+};
+
+struct Pen {
+    Argb colour = 0;
+    float width = 1.0f;
+};
+
+struct ImageAttributes {
+    bool hasMatrix = false;
+    ColourMatrix matrix = ColourMatrix::identity();
+    // Recoloured copy of the last source drawn through a general matrix; kept so that a redraw of
+    // the same size allocates nothing.
+    mutable cairo_surface_t* scratch = nullptr;
+};
+
+struct FontCollection {
+    std::vector<std::shared_ptr<cairo::LoadedFace>> faces;
+    // One family object per distinct family name, lent out by getFamilyList.
+    std::vector<std::unique_ptr<FontFamily>> families;
+};
+
+struct FontFamily {
+    char16_t name[32] = {};
+    std::vector<std::shared_ptr<cairo::FaceEntry>> faces;
+};
+
+// Text rendering variants of a font, chosen by the context's text rendering hint.
+enum class TextVariant : int { GreyGridFit = 0, Grey = 1, MonoGridFit = 2, Mono = 3, Count = 4 };
+
+struct Font {
+    std::shared_ptr<cairo::LoadedFace> face;
+    // One scaled font per text variant; the one-bit variants are made on first use.
+    mutable cairo_scaled_font_t* scaled[static_cast<int>(TextVariant::Count)] = {};
+    FontStyle style = FontStyle::Regular;
+    double emPixels = 0.0;
+    double ascent = 0.0;            // baseline below the top of a line
+    double lineSpacing = 0.0;       // baseline to baseline
+    double underlinePosition = 0.0; // below the baseline
+    double underlineThickness = 0.0;
+    double strikeoutPosition = 0.0; // above the baseline
+    double strikeoutThickness = 0.0;
+};
+
+} // namespace gfx::native

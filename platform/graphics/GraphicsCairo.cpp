@@ -1,0 +1,709 @@
+// The Linux backend of the drawing layer: contexts, images, cached bitmaps, shapes and the small
+// drawing objects on cairo. Text is in CairoText.cpp, faces and fonts in CairoFonts.cpp.
+//
+// Coordinates follow GDI+'s default pixel offset mode, in which pixel centres lie on whole numbers:
+// vector shapes are shifted by half a pixel into cairo's convention, where pixel edges do. Images and
+// text are placed by their pixel edges in both, so they are not shifted.
+#include "platform/GaugeHostDC.h"
+#include "platform/Resources.h"
+#include "platform/graphics/Backend.h"
+#include "platform/graphics/BmpDecoder.h"
+#include "platform/graphics/CairoNative.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace gfx::backend {
+namespace {
+
+constexpr double PIXEL_CENTRE = 0.5;
+
+std::atomic<uint64_t> nextGraphicsSerial{1};
+
+void setSourceArgb(cairo_t* cr, Argb colour) {
+    cairo_set_source_rgba(cr, ((colour >> 16) & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0,
+                          (colour & 0xFF) / 255.0, ((colour >> 24) & 0xFF) / 255.0);
+}
+
+bool finite(const RectF& r) {
+    return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height);
+}
+
+bool finite(PointF p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+cairo_filter_t filterFor(InterpolationMode mode) {
+    switch (mode) {
+    case InterpolationMode::NearestNeighbor:
+        return CAIRO_FILTER_NEAREST;
+    case InterpolationMode::HighQualityBilinear:
+        return CAIRO_FILTER_GOOD;
+    case InterpolationMode::HighQuality:
+    case InterpolationMode::Bicubic:
+    case InterpolationMode::HighQualityBicubic:
+        return CAIRO_FILTER_BEST;
+    case InterpolationMode::Default:
+    case InterpolationMode::LowQuality:
+    case InterpolationMode::Bilinear:
+        break;
+    }
+    return CAIRO_FILTER_BILINEAR;
+}
+
+Status newGraphics(cairo_surface_t* surface, native::Graphics** graphics) {
+    cairo_t* cr = cairo_create(surface);
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+        cairo_destroy(cr);
+        return Status::OutOfMemory;
+    }
+    auto* created = new (std::nothrow) native::Graphics();
+    if (created == nullptr) {
+        cairo_destroy(cr);
+        return Status::OutOfMemory;
+    }
+    created->cr = cr;
+    created->serial = nextGraphicsSerial.fetch_add(1);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE); // GDI+'s default smoothing draws aliased shapes
+    *graphics = created;
+    return Status::Ok;
+}
+
+// Paints a source surface (already set) into a rectangle of the surface.
+void fillRectangleWithSource(cairo_t* cr, double x, double y, double width, double height) {
+    cairo_new_path(cr);
+    cairo_rectangle(cr, x, y, width, height);
+    cairo_fill(cr);
+}
+
+bool isIdentity(const ColourMatrix& matrix) {
+    const ColourMatrix identity = ColourMatrix::identity();
+    return std::memcmp(&matrix, &identity, sizeof matrix) == 0;
+}
+
+// True when the matrix only scales alpha (a factor in m[3][3]).
+bool scalesAlphaOnly(const ColourMatrix& matrix) {
+    ColourMatrix probe = matrix;
+    probe.m[3][3] = 1.0f;
+    return isIdentity(probe);
+}
+
+uint8_t toByte(float value) {
+    const float clamped = std::clamp(value, 0.0f, 1.0f);
+    return static_cast<uint8_t>(clamped * 255.0f + 0.5f);
+}
+
+// The source recoloured through a general matrix, into the attributes' scratch surface.
+cairo_surface_t* recoloured(const native::ImageAttributes& attributes, cairo_surface_t* source) {
+    const int width = cairo_image_surface_get_width(source);
+    const int height = cairo_image_surface_get_height(source);
+    cairo_surface_t*& scratch = attributes.scratch;
+    if (scratch == nullptr || cairo_image_surface_get_width(scratch) != width ||
+        cairo_image_surface_get_height(scratch) != height) {
+        if (scratch != nullptr) {
+            cairo_surface_destroy(scratch);
+        }
+        scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+        if (cairo_surface_status(scratch) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(scratch);
+            scratch = nullptr;
+            return nullptr;
+        }
+    }
+    cairo_surface_flush(source);
+    cairo_surface_flush(scratch);
+    const bool opaque = cairo_image_surface_get_format(source) == CAIRO_FORMAT_RGB24;
+    const auto& m = attributes.matrix.m;
+    for (int y = 0; y < height; ++y) {
+        const auto* in = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(source) +
+                                                           y * cairo_image_surface_get_stride(source));
+        auto* out = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(scratch) +
+                                                y * cairo_image_surface_get_stride(scratch));
+        for (int x = 0; x < width; ++x) {
+            const uint32_t pixel = in[x];
+            const uint32_t alpha = opaque ? 255u : pixel >> 24;
+            float v[5] = {0.0f, 0.0f, 0.0f, alpha / 255.0f, 1.0f};
+            if (alpha != 0) {
+                for (int c = 0; c < 3; ++c) {
+                    const uint32_t premultipliedValue = (pixel >> (16 - 8 * c)) & 0xFF;
+                    v[c] = std::min(1.0f, static_cast<float>(premultipliedValue) / static_cast<float>(alpha));
+                }
+            }
+            float result[4];
+            for (int j = 0; j < 4; ++j) {
+                result[j] =
+                    v[0] * m[0][j] + v[1] * m[1][j] + v[2] * m[2][j] + v[3] * m[3][j] + v[4] * m[4][j];
+            }
+            const uint32_t a = toByte(result[3]);
+            auto channel = [a](float value) {
+                return (static_cast<uint32_t>(toByte(value)) * a + 127) / 255;
+            };
+            out[x] = (a << 24) | (channel(result[0]) << 16) | (channel(result[1]) << 8) | channel(result[2]);
+        }
+    }
+    cairo_surface_mark_dirty(scratch);
+    return scratch;
+}
+
+Status drawScaled(native::Graphics* graphics, cairo_surface_t* source, const RectF& destination,
+                  const RectF& region, double alpha) {
+    cairo_t* cr = graphics->cr;
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(source);
+    cairo_matrix_t matrix;
+    cairo_matrix_init_translate(&matrix, region.x, region.y);
+    cairo_matrix_scale(&matrix, region.width / destination.width, region.height / destination.height);
+    cairo_matrix_translate(&matrix, -destination.x, -destination.y);
+    cairo_pattern_set_matrix(pattern, &matrix);
+    cairo_pattern_set_filter(pattern, filterFor(graphics->interpolationMode));
+    // Edge pixels repeat outward, so a scaled picture keeps solid borders.
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    cairo_set_source(cr, pattern);
+    cairo_new_path(cr);
+    cairo_rectangle(cr, destination.x, destination.y, destination.width, destination.height);
+    if (alpha >= 1.0) {
+        cairo_fill(cr);
+    } else {
+        cairo_clip(cr);
+        cairo_paint_with_alpha(cr, alpha);
+        cairo_reset_clip(cr);
+    }
+    cairo_pattern_destroy(pattern);
+    return Status::Ok;
+}
+
+} // namespace
+
+// ---- Drawing contexts -----------------------------------------------------------------------------
+
+Status createFromDeviceContext(void* deviceContext, native::Graphics** graphics) {
+    if (graphics == nullptr) {
+        return Status::InvalidParameter;
+    }
+    *graphics = nullptr;
+    const platform::GaugeHostDC* dc = platform::asGaugeHostDC(deviceContext);
+    if (dc == nullptr) {
+        return Status::InvalidParameter;
+    }
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(dc->pixels), CAIRO_FORMAT_ARGB32, dc->width, dc->height, dc->stride);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return Status::InvalidParameter;
+    }
+    const Status status = newGraphics(surface, graphics);
+    cairo_surface_destroy(surface); // the context holds its own reference
+    return status;
+}
+
+Status createFromImage(native::Image* image, native::Graphics** graphics) {
+    if (graphics == nullptr) {
+        return Status::InvalidParameter;
+    }
+    *graphics = nullptr;
+    if (image == nullptr || image->surface == nullptr) {
+        return Status::InvalidParameter;
+    }
+    return newGraphics(image->surface, graphics);
+}
+
+void deleteGraphics(native::Graphics* graphics) {
+    if (graphics == nullptr) {
+        return;
+    }
+    cairo_surface_flush(cairo_get_target(graphics->cr));
+    cairo_destroy(graphics->cr);
+    delete graphics;
+}
+
+Status setTextRenderingHint(native::Graphics* graphics, TextRenderingHint hint) {
+    if (graphics == nullptr || static_cast<int32_t>(hint) < 0 || static_cast<int32_t>(hint) > 5) {
+        return Status::InvalidParameter;
+    }
+    graphics->textHint = hint;
+    return Status::Ok;
+}
+
+Status setCompositingMode(native::Graphics* graphics, CompositingMode mode) {
+    if (graphics == nullptr || (mode != CompositingMode::SourceOver && mode != CompositingMode::SourceCopy)) {
+        return Status::InvalidParameter;
+    }
+    graphics->compositingMode = mode;
+    cairo_set_operator(graphics->cr,
+                       mode == CompositingMode::SourceCopy ? CAIRO_OPERATOR_SOURCE : CAIRO_OPERATOR_OVER);
+    return Status::Ok;
+}
+
+Status setCompositingQuality(native::Graphics* graphics, CompositingQuality quality) {
+    if (graphics == nullptr || static_cast<int32_t>(quality) < 0 || static_cast<int32_t>(quality) > 4) {
+        return Status::InvalidParameter;
+    }
+    // cairo composites in one quality; the setting is kept for what it would mean to GDI+.
+    graphics->compositingQuality = quality;
+    return Status::Ok;
+}
+
+Status setSmoothingMode(native::Graphics* graphics, SmoothingMode mode) {
+    if (graphics == nullptr || static_cast<int32_t>(mode) < 0 || static_cast<int32_t>(mode) > 4) {
+        return Status::InvalidParameter;
+    }
+    graphics->smoothingMode = mode;
+    const bool smooth = mode == SmoothingMode::AntiAlias || mode == SmoothingMode::HighQuality;
+    cairo_set_antialias(graphics->cr, smooth ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
+    return Status::Ok;
+}
+
+Status setInterpolationMode(native::Graphics* graphics, InterpolationMode mode) {
+    if (graphics == nullptr || static_cast<int32_t>(mode) < 0 || static_cast<int32_t>(mode) > 7) {
+        return Status::InvalidParameter;
+    }
+    graphics->interpolationMode = mode;
+    return Status::Ok;
+}
+
+Status clear(native::Graphics* graphics, Argb colour) {
+    if (graphics == nullptr) {
+        return Status::InvalidParameter;
+    }
+    cairo_t* cr = graphics->cr;
+    const cairo_operator_t previous = cairo_get_operator(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    setSourceArgb(cr, colour);
+    cairo_paint(cr);
+    cairo_set_operator(cr, previous);
+    return Status::Ok;
+}
+
+// ---- Images ---------------------------------------------------------------------------------------
+
+Status drawImage(native::Graphics* graphics, native::Image* image, float x, float y) {
+    if (graphics == nullptr || image == nullptr || !std::isfinite(x) || !std::isfinite(y)) {
+        return Status::InvalidParameter;
+    }
+    cairo_t* cr = graphics->cr;
+    cairo_set_source_surface(cr, image->surface, x, y);
+    cairo_pattern_set_filter(cairo_get_source(cr), filterFor(graphics->interpolationMode));
+    fillRectangleWithSource(cr, x, y, cairo_image_surface_get_width(image->surface),
+                            cairo_image_surface_get_height(image->surface));
+    return Status::Ok;
+}
+
+Status drawImageRect(native::Graphics* graphics, native::Image* image, const RectF& destination) {
+    if (image == nullptr) {
+        return Status::InvalidParameter;
+    }
+    const RectF whole{0.0f, 0.0f, static_cast<float>(cairo_image_surface_get_width(image->surface)),
+                      static_cast<float>(cairo_image_surface_get_height(image->surface))};
+    return drawImageRectRect(graphics, image, destination, whole, nullptr);
+}
+
+Status drawImageRectRect(native::Graphics* graphics, native::Image* image, const RectF& destination,
+                         const RectF& source, const native::ImageAttributes* attributes) {
+    if (graphics == nullptr || image == nullptr || !finite(destination) || !finite(source) ||
+        destination.width == 0.0f || destination.height == 0.0f || !(source.width > 0.0f) ||
+        !(source.height > 0.0f)) {
+        return Status::InvalidParameter;
+    }
+    cairo_surface_t* picture = image->surface;
+    double alpha = 1.0;
+    if (attributes != nullptr && attributes->hasMatrix && !isIdentity(attributes->matrix)) {
+        const float factor = attributes->matrix.m[3][3];
+        const bool opaque = cairo_image_surface_get_format(picture) == CAIRO_FORMAT_RGB24;
+        if (scalesAlphaOnly(attributes->matrix) && (opaque || (factor >= 0.0f && factor <= 1.0f))) {
+            // Every alpha scaled by one factor (clamped, as GDI+ clamps each result): one blend.
+            alpha = std::clamp(static_cast<double>(factor), 0.0, 1.0);
+        } else {
+            picture = recoloured(*attributes, picture);
+            if (picture == nullptr) {
+                return Status::OutOfMemory;
+            }
+        }
+    }
+    if (alpha <= 0.0) {
+        return Status::Ok;
+    }
+    return drawScaled(graphics, picture, destination, source, alpha);
+}
+
+Status createBitmapFromResource(platform::ModuleHandle module, int32_t resourceId, native::Image** image) {
+    if (image == nullptr) {
+        return Status::InvalidParameter;
+    }
+    *image = nullptr;
+    if (module == nullptr) {
+        return Status::InvalidParameter;
+    }
+    const std::span<const uint8_t> file =
+        platform::findResource(module, resourceId, platform::ResourceKind::Bitmap);
+    if (file.empty()) {
+        return Status::InvalidParameter;
+    }
+    Status status = Status::Ok;
+    cairo_surface_t* surface = cairo::decodeBmp(file, &status);
+    if (surface == nullptr) {
+        return status;
+    }
+    *image = new native::Image{surface};
+    return Status::Ok;
+}
+
+Status createBitmap(int32_t width, int32_t height, native::Image** image) {
+    if (image == nullptr) {
+        return Status::InvalidParameter;
+    }
+    *image = nullptr;
+    if (width <= 0 || height <= 0) {
+        return Status::InvalidParameter;
+    }
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return Status::OutOfMemory;
+    }
+    *image = new native::Image{surface};
+    return Status::Ok;
+}
+
+Status cloneImage(native::Image* image, native::Image** copy) {
+    if (copy == nullptr) {
+        return Status::InvalidParameter;
+    }
+    *copy = nullptr;
+    if (image == nullptr) {
+        return Status::InvalidParameter;
+    }
+    cairo_surface_t* source = image->surface;
+    const int width = cairo_image_surface_get_width(source);
+    const int height = cairo_image_surface_get_height(source);
+    cairo_surface_t* surface =
+        cairo_image_surface_create(cairo_image_surface_get_format(source), width, height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return Status::OutOfMemory;
+    }
+    cairo_surface_flush(source);
+    cairo_surface_flush(surface);
+    for (int y = 0; y < height; ++y) {
+        std::memcpy(cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface),
+                    cairo_image_surface_get_data(source) + y * cairo_image_surface_get_stride(source),
+                    static_cast<std::size_t>(width) * 4);
+    }
+    cairo_surface_mark_dirty(surface);
+    *copy = new native::Image{surface};
+    return Status::Ok;
+}
+
+void disposeImage(native::Image* image) {
+    if (image == nullptr) {
+        return;
+    }
+    cairo_surface_destroy(image->surface);
+    delete image;
+}
+
+Status getImageSize(native::Image* image, int32_t* width, int32_t* height) {
+    if (image == nullptr || width == nullptr || height == nullptr) {
+        return Status::InvalidParameter;
+    }
+    *width = cairo_image_surface_get_width(image->surface);
+    *height = cairo_image_surface_get_height(image->surface);
+    return Status::Ok;
+}
+
+Status getPixel(native::Image* image, int32_t x, int32_t y, Argb* colour) {
+    if (image == nullptr || colour == nullptr) {
+        return Status::InvalidParameter;
+    }
+    cairo_surface_t* surface = image->surface;
+    if (x < 0 || y < 0 || x >= cairo_image_surface_get_width(surface) ||
+        y >= cairo_image_surface_get_height(surface)) {
+        return Status::InvalidParameter;
+    }
+    cairo_surface_flush(surface);
+    const uint32_t pixel = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface) +
+                                                             y * cairo_image_surface_get_stride(surface))[x];
+    if (cairo_image_surface_get_format(surface) == CAIRO_FORMAT_RGB24) {
+        *colour = 0xFF000000u | (pixel & 0x00FFFFFFu);
+        return Status::Ok;
+    }
+    const uint32_t alpha = pixel >> 24;
+    if (alpha == 0) {
+        *colour = 0;
+        return Status::Ok;
+    }
+    auto straight = [alpha](uint32_t value) { return std::min(255u, (value * 255u + alpha / 2) / alpha); };
+    *colour = (alpha << 24) | (straight((pixel >> 16) & 0xFF) << 16) | (straight((pixel >> 8) & 0xFF) << 8) |
+              straight(pixel & 0xFF);
+    return Status::Ok;
+}
+
+// ---- Cached bitmaps -------------------------------------------------------------------------------
+
+Status createCachedBitmap(native::Image* image, native::Graphics* graphics, native::CachedBitmap** cached) {
+    if (cached == nullptr) {
+        return Status::InvalidParameter;
+    }
+    *cached = nullptr;
+    if (image == nullptr || graphics == nullptr) {
+        return Status::InvalidParameter;
+    }
+    cairo_surface_t* source = image->surface;
+    cairo_surface_t* copy = cairo_image_surface_create(cairo_image_surface_get_format(source),
+                                                       cairo_image_surface_get_width(source),
+                                                       cairo_image_surface_get_height(source));
+    cairo_t* cr = cairo_create(copy);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, source, 0.0, 0.0);
+    cairo_paint(cr);
+    const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+    cairo_destroy(cr);
+    if (!ok) {
+        cairo_surface_destroy(copy);
+        return Status::OutOfMemory;
+    }
+    *cached = new native::CachedBitmap{copy, graphics->serial};
+    return Status::Ok;
+}
+
+void deleteCachedBitmap(native::CachedBitmap* cached) {
+    if (cached == nullptr) {
+        return;
+    }
+    cairo_surface_destroy(cached->surface);
+    delete cached;
+}
+
+Status drawCachedBitmap(native::Graphics* graphics, native::CachedBitmap* cached, int32_t x, int32_t y) {
+    if (graphics == nullptr || cached == nullptr) {
+        return Status::InvalidParameter;
+    }
+    if (cached->graphicsSerial != graphics->serial) {
+        // Made for another surface: a device-dependent copy cannot be drawn here, as with GDI+.
+        return Status::Win32Error;
+    }
+    cairo_t* cr = graphics->cr;
+    cairo_set_source_surface(cr, cached->surface, x, y);
+    fillRectangleWithSource(cr, x, y, cairo_image_surface_get_width(cached->surface),
+                            cairo_image_surface_get_height(cached->surface));
+    return Status::Ok;
+}
+
+// ---- Shapes ---------------------------------------------------------------------------------------
+
+Status drawLine(native::Graphics* graphics, native::Pen* pen, PointF from, PointF to) {
+    if (graphics == nullptr || pen == nullptr || !finite(from) || !finite(to)) {
+        return Status::InvalidParameter;
+    }
+    cairo_t* cr = graphics->cr;
+    cairo_new_path(cr);
+    cairo_move_to(cr, from.x + PIXEL_CENTRE, from.y + PIXEL_CENTRE);
+    cairo_line_to(cr, to.x + PIXEL_CENTRE, to.y + PIXEL_CENTRE);
+    cairo_set_line_width(cr, pen->width > 0.0f ? pen->width : 1.0);
+    setSourceArgb(cr, pen->colour);
+    cairo_stroke(cr);
+    return Status::Ok;
+}
+
+Status drawRectangle(native::Graphics* graphics, native::Pen* pen, const RectF& rectangle) {
+    if (graphics == nullptr || pen == nullptr || !finite(rectangle)) {
+        return Status::InvalidParameter;
+    }
+    if (rectangle.width < 0.0f || rectangle.height < 0.0f) {
+        return Status::Ok; // GDI+ draws nothing for an inverted rectangle
+    }
+    cairo_t* cr = graphics->cr;
+    cairo_new_path(cr);
+    cairo_rectangle(cr, rectangle.x + PIXEL_CENTRE, rectangle.y + PIXEL_CENTRE, rectangle.width,
+                    rectangle.height);
+    cairo_set_line_width(cr, pen->width > 0.0f ? pen->width : 1.0);
+    setSourceArgb(cr, pen->colour);
+    cairo_stroke(cr);
+    return Status::Ok;
+}
+
+Status fillRectangle(native::Graphics* graphics, native::Brush* brush, const RectF& rectangle) {
+    if (graphics == nullptr || brush == nullptr || !finite(rectangle)) {
+        return Status::InvalidParameter;
+    }
+    cairo_t* cr = graphics->cr;
+    setSourceArgb(cr, brush->colour);
+    fillRectangleWithSource(cr, rectangle.x + PIXEL_CENTRE, rectangle.y + PIXEL_CENTRE, rectangle.width,
+                            rectangle.height);
+    return Status::Ok;
+}
+
+Status fillEllipse(native::Graphics* graphics, native::Brush* brush, const RectF& bounds) {
+    if (graphics == nullptr || brush == nullptr || !finite(bounds)) {
+        return Status::InvalidParameter;
+    }
+    // Four Bézier quarters, so that no transform has to be pushed on the context.
+    constexpr double kappa = 0.5522847498307936;
+    const double rx = bounds.width / 2.0;
+    const double ry = bounds.height / 2.0;
+    const double cx = bounds.x + rx + PIXEL_CENTRE;
+    const double cy = bounds.y + ry + PIXEL_CENTRE;
+    cairo_t* cr = graphics->cr;
+    cairo_new_path(cr);
+    cairo_move_to(cr, cx + rx, cy);
+    cairo_curve_to(cr, cx + rx, cy + kappa * ry, cx + kappa * rx, cy + ry, cx, cy + ry);
+    cairo_curve_to(cr, cx - kappa * rx, cy + ry, cx - rx, cy + kappa * ry, cx - rx, cy);
+    cairo_curve_to(cr, cx - rx, cy - kappa * ry, cx - kappa * rx, cy - ry, cx, cy - ry);
+    cairo_curve_to(cr, cx + kappa * rx, cy - ry, cx + rx, cy - kappa * ry, cx + rx, cy);
+    cairo_close_path(cr);
+    setSourceArgb(cr, brush->colour);
+    cairo_fill(cr);
+    return Status::Ok;
+}
+
+Status fillPolygon(native::Graphics* graphics, native::Brush* brush, const PointF* points, int32_t count) {
+    if (graphics == nullptr || brush == nullptr || points == nullptr || count <= 0) {
+        return Status::InvalidParameter;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        if (!finite(points[i])) {
+            return Status::InvalidParameter;
+        }
+    }
+    cairo_t* cr = graphics->cr;
+    cairo_new_path(cr);
+    cairo_move_to(cr, points[0].x + PIXEL_CENTRE, points[0].y + PIXEL_CENTRE);
+    for (int32_t i = 1; i < count; ++i) {
+        cairo_line_to(cr, points[i].x + PIXEL_CENTRE, points[i].y + PIXEL_CENTRE);
+    }
+    cairo_close_path(cr);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD); // GDI+'s default alternate fill mode
+    setSourceArgb(cr, brush->colour);
+    cairo_fill(cr);
+    return Status::Ok;
+}
+
+// ---- String formats, brushes, pens, image attributes ----------------------------------------------
+
+Status createStringFormat(int32_t formatFlags, uint16_t /*language*/, native::StringFormat** format) {
+    if (format == nullptr) {
+        return Status::InvalidParameter;
+    }
+    *format = new (std::nothrow) native::StringFormat();
+    if (*format == nullptr) {
+        return Status::OutOfMemory;
+    }
+    (*format)->flags = formatFlags;
+    return Status::Ok;
+}
+
+void deleteStringFormat(native::StringFormat* format) { delete format; }
+
+namespace {
+bool validAlignment(StringAlignment alignment) {
+    return alignment == StringAlignment::Near || alignment == StringAlignment::Centre ||
+           alignment == StringAlignment::Far;
+}
+} // namespace
+
+Status setStringFormatAlignment(native::StringFormat* format, StringAlignment alignment) {
+    if (format == nullptr || !validAlignment(alignment)) {
+        return Status::InvalidParameter;
+    }
+    format->alignment = alignment;
+    return Status::Ok;
+}
+
+Status setStringFormatLineAlignment(native::StringFormat* format, StringAlignment alignment) {
+    if (format == nullptr || !validAlignment(alignment)) {
+        return Status::InvalidParameter;
+    }
+    format->lineAlignment = alignment;
+    return Status::Ok;
+}
+
+Status setStringFormatTrimming(native::StringFormat* format, StringTrimming trimming) {
+    if (format == nullptr || static_cast<int32_t>(trimming) < 0 || static_cast<int32_t>(trimming) > 5) {
+        return Status::InvalidParameter;
+    }
+    format->trimming = trimming;
+    return Status::Ok;
+}
+
+Status createSolidFill(Argb colour, native::Brush** brush) {
+    if (brush == nullptr) {
+        return Status::InvalidParameter;
+    }
+    *brush = new (std::nothrow) native::Brush{colour};
+    return *brush != nullptr ? Status::Ok : Status::OutOfMemory;
+}
+
+Status setSolidFillColour(native::Brush* brush, Argb colour) {
+    if (brush == nullptr) {
+        return Status::InvalidParameter;
+    }
+    brush->colour = colour;
+    return Status::Ok;
+}
+
+void deleteBrush(native::Brush* brush) { delete brush; }
+
+Status createPen(Argb colour, float width, native::Pen** pen) {
+    if (pen == nullptr || !std::isfinite(width)) {
+        return Status::InvalidParameter;
+    }
+    *pen = new (std::nothrow) native::Pen{colour, width};
+    return *pen != nullptr ? Status::Ok : Status::OutOfMemory;
+}
+
+Status setPenColour(native::Pen* pen, Argb colour) {
+    if (pen == nullptr) {
+        return Status::InvalidParameter;
+    }
+    pen->colour = colour;
+    return Status::Ok;
+}
+
+Status setPenWidth(native::Pen* pen, float width) {
+    if (pen == nullptr || !std::isfinite(width)) {
+        return Status::InvalidParameter;
+    }
+    pen->width = width;
+    return Status::Ok;
+}
+
+void deletePen(native::Pen* pen) { delete pen; }
+
+Status createImageAttributes(native::ImageAttributes** attributes) {
+    if (attributes == nullptr) {
+        return Status::InvalidParameter;
+    }
+    *attributes = new (std::nothrow) native::ImageAttributes();
+    return *attributes != nullptr ? Status::Ok : Status::OutOfMemory;
+}
+
+void disposeImageAttributes(native::ImageAttributes* attributes) {
+    if (attributes == nullptr) {
+        return;
+    }
+    if (attributes->scratch != nullptr) {
+        cairo_surface_destroy(attributes->scratch);
+    }
+    delete attributes;
+}
+
+Status setColourMatrix(native::ImageAttributes* attributes, const ColourMatrix* matrix) {
+    if (attributes == nullptr) {
+        return Status::InvalidParameter;
+    }
+    if (matrix == nullptr) {
+        attributes->hasMatrix = false;
+        return Status::Ok;
+    }
+    for (const auto& row : matrix->m) {
+        for (float value : row) {
+            if (!std::isfinite(value)) {
+                return Status::InvalidParameter;
+            }
+        }
+    }
+    attributes->hasMatrix = true;
+    attributes->matrix = *matrix;
+    return Status::Ok;
+}
+
+} // namespace gfx::backend
