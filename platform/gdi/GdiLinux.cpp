@@ -33,6 +33,8 @@ struct MemoryDC {
 
 bool gFailNextMemoryDC = false;
 bool gFailNextDIBSection = false;
+int gLiveMemoryDCs = 0;
+int gLiveDIBSections = 0;
 
 // Answers whether a failure was asked for, and forgets the request.
 bool takeFailure(bool& requested) noexcept {
@@ -67,13 +69,17 @@ uint32_t opaquePixel(const uint8_t* bgr) noexcept {
 namespace testing {
 void failNextMemoryDC() noexcept { gFailNextMemoryDC = true; }
 void failNextDIBSection() noexcept { gFailNextDIBSection = true; }
+int liveMemoryDCs() noexcept { return gLiveMemoryDCs; }
+int liveDIBSections() noexcept { return gLiveDIBSections; }
 } // namespace testing
 
 DeviceContext createMemoryDC() noexcept {
     if (takeFailure(gFailNextMemoryDC)) {
         return nullptr;
     }
-    return new (std::nothrow) MemoryDC;
+    auto* dc = new (std::nothrow) MemoryDC;
+    gLiveMemoryDCs += dc != nullptr ? 1 : 0;
+    return dc;
 }
 
 BitmapHandle createDIBSection(DeviceContext dc, const BitmapInfoHeader& header, void** pixels) noexcept {
@@ -109,6 +115,7 @@ BitmapHandle createDIBSection(DeviceContext dc, const BitmapInfoHeader& header, 
     dib->bitCount = header.bitCount;
     dib->stride = static_cast<int32_t>(stride);
     *pixels = dib->pixels;
+    ++gLiveDIBSections;
     return dib;
 }
 
@@ -165,6 +172,7 @@ bool deleteBitmap(BitmapHandle bitmap) noexcept {
     std::free(dib->pixels);
     dib->magic = 0;
     delete dib;
+    --gLiveDIBSections;
     return true;
 }
 
@@ -178,6 +186,7 @@ bool deleteDC(DeviceContext dc) noexcept {
     }
     memory->magic = 0;
     delete memory;
+    --gLiveMemoryDCs;
     return true;
 }
 

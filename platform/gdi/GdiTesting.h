@@ -6,4 +6,8 @@ namespace platform::gdi::testing {
 void failNextMemoryDC() noexcept;
 void failNextDIBSection() noexcept;
 
+// Memory device contexts and DIB sections created and not yet deleted, to find leaks.
+int liveMemoryDCs() noexcept;
+int liveDIBSections() noexcept;
+
 } // namespace platform::gdi::testing
