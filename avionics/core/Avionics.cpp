@@ -1,8 +1,28 @@
 #include "avionics/core/Avionics.h"
 
 #include "avionics/core/InputMonitor.h"
+#include "avionics/core/SimEventBridge.h"
+#include "avionics/display/Surface.h"
+#include "host/HostServices.h"
 
 namespace avionics {
+
+// The fixed orders of the stack. Each device takes its place in these lists as it joins the stack:
+//
+//   build, at install      COM 1 (1; -5, 0; ZarnLCD; 46), COM 2 (2; -5, 94), NAV 1 (1; 362, 0;
+//                          ZarnLCD, ZarnLCD2; 46), NAV 2 (2; 362, 94), ADF (0, 189; ZarnLCD with
+//                          six-segment 6 and 9; 46), transponder (0, 273), DME (500, 189),
+//                          autopilot (427, 252; KAP140, KAP140_2; 46), clock (726, 1; Clock; 65);
+//                          then the heading driver and the ADF needle are bound
+//   unlit segments         ADF, COM 1, COM 2, NAV 1, NAV 2, transponder, DME, autopilot; then the
+//                          clock's face (loadBackground)
+//   avionics bus on        COM 1, COM 2, NAV 1, NAV 2, ADF, autopilot, transponder, DME
+//   avionics bus off       autopilot, NAV 1, NAV 2, ADF (COM, transponder and DME keep their state)
+//   main bus on / off      clock
+//   update                 clock (main bus); COM 1, COM 2, NAV 1, NAV 2, ADF, transponder, DME,
+//                          autopilot (avionics bus)
+//   draw                   heading driver and ADF needle at every draw; on a repaint the clock,
+//                          then COM 1, COM 2, NAV 1, NAV 2, ADF, transponder, DME, autopilot
 
 int32_t Avionics::redrawCount = 0;
 bool Avionics::lightmapRepaint = false;
@@ -11,31 +31,184 @@ double Avionics::secondsPerTick = 0.0;
 int64_t Avionics::lastCounter = 0;
 double Avionics::frameSeconds = 0.0;
 
-Avionics::Avionics(platform::ModuleHandle module) : module_(module) {}
+Avionics::Avionics(platform::ModuleHandle module)
+    : module_(module), fonts_{ResourceFont(module, 4107), ResourceFont(module, 4105),
+                              ResourceFont(module, 4106), ResourceFont(module, 4108),
+                              ResourceFont(module, 4109), ResourceFont(module, 4110)},
+      background_(module, BACKGROUND_RESOURCE) {}
 
 Avionics::~Avionics() = default;
 
-void Avionics::install() { InputMonitor::instance().changeHook = &Avionics::requestRedraw; }
+void Avionics::install() {
+    InputMonitor::instance().changeHook = &Avionics::requestRedraw;
+    avionicsPower_.registerName("AvionicsElecPower");
+    busVoltage_.registerName("FSXBusVoltage");
+    SimEventBridge::instance().setup();
 
-void Avionics::update() {}
+    buildDevices();
+    heading_.bind();
+    adfNeedle_.bind();
 
-void Avionics::createSurface(GaugeSurface gauge, void* deviceContext) {
-    if (deviceContext == nullptr) {
+    // At install the main bus counts as on above 0 V, not above 8 V: with a voltage between the two
+    // the first frame sees it go off and runs the clock's power-off (its alarm sounds stop).
+    avionicsPowered_ = avionicsPower_.get() > AVIONICS_BUS_ON_ABOVE;
+    busPowered_ = busVoltage_.get() > 0.0;
+
+    renderBackground();
+    checkRxp();
+    startFrameClock();
+}
+
+void Avionics::buildDevices() {
+    // The devices of the stack, in build order (see the table above), join here.
+}
+
+void Avionics::renderBackground() {
+    gfx::Graphics graphics(background_);
+    applyStandardSettings(graphics);
+    graphics.clear(PANEL_COLOUR);
+    drawUnlitSegments(graphics);
+}
+
+void Avionics::drawUnlitSegments(gfx::Graphics&) {
+    // Every device's unlit segments, in the background's order, join here; then the clock's face.
+}
+
+void Avionics::checkRxp() {
+    // Tells the rest of the cockpit whether the optional navigator gauge is installed; it is not loaded.
+    rxpInstalled_.registerName("RxpInstalled");
+    rxpInstalled_.set(platform::pathAttributesReadable(u".//Gauges//rxpGNS.dll") ? 1.0 : 0.0);
+}
+
+void Avionics::startFrameClock() noexcept {
+    secondsPerTick = 1.0 / static_cast<double>(host::performanceFrequency());
+    lastCounter = host::performanceCounter();
+}
+
+void Avionics::update() {
+    measureFrame();
+    requestPeriodicRepaint();
+
+    // A value that is not a number compares false: that bus counts as off.
+    const bool avionicsOn = avionicsPower_.get() > AVIONICS_BUS_ON_ABOVE;
+    const bool mainOn = busVoltage_.get() > MAIN_BUS_ON_ABOVE;
+    followMainBus(mainOn);
+    followAvionicsBus(avionicsOn);
+
+    const int32_t now = host::clockMs();
+    if (mainOn) {
+        updateMainBusDevices(now);
+    }
+    if (avionicsOn) {
+        updateAvionicsDevices(now);
+    }
+}
+
+void Avionics::measureFrame() noexcept {
+    const int64_t counter = host::performanceCounter();
+    frameSeconds = static_cast<double>(counter - lastCounter) * secondsPerTick;
+    lastCounter = counter;
+}
+
+void Avionics::requestPeriodicRepaint() noexcept {
+    if (++frameCount < 3) {
         return;
     }
-    (gauge == GaugeSurface::Avionics ? avionicsSurface_ : lightmapSurface_) = true;
+    // One repaint, whatever was pending: a request for three made before this frame is cut to one.
+    redrawCount = 1;
+    lightmapRepaint = true;
+    frameCount = 0;
+}
+
+void Avionics::followMainBus(bool on) {
+    if (on == busPowered_) {
+        return;
+    }
+    busPowered_ = on;
+}
+
+void Avionics::followAvionicsBus(bool on) {
+    if (on == avionicsPowered_) {
+        return;
+    }
+    avionicsPowered_ = on;
+    if (on) {
+        powerOnAvionicsDevices();
+    } else {
+        powerOffAvionicsDevices();
+    }
+}
+
+void Avionics::powerOnAvionicsDevices() {
+    // The power-on list, in its order, joins here.
+}
+
+void Avionics::powerOffAvionicsDevices() {
+    // The power-off list, in its order, joins here.
+}
+
+void Avionics::updateMainBusDevices(int32_t) {
+    // The clock's update and its two text fields join here.
+}
+
+void Avionics::updateAvionicsDevices(int32_t) {
+    // The avionics bus's devices, in update order, join here.
+}
+
+void Avionics::draw(gfx::Graphics& graphics) {
+    // The cockpit's heading card and ADF pointer follow the host at every draw, powered or not.
+    heading_.update();
+    adfNeedle_.animate(frameSeconds);
+
+    if (redrawCount <= 0) {
+        return; // the surface keeps its previous picture
+    }
+    --redrawCount;
+    graphics.clear(PANEL_COLOUR);
+    drawBackground(graphics);
+    if (avionicsPowered_) {
+        drawPoweredDevices(graphics);
+    }
+}
+
+void Avionics::drawBackground(gfx::Graphics& graphics) {
+    // The cached copy belongs to one drawing context; after the host gave the gauge a new surface the
+    // draw fails, and the copy is made again for the new one (a second failure is left alone).
+    if (!cachedBackground_) {
+        cachedBackground_ = std::make_unique<gfx::CachedBitmap>(background_, graphics);
+    }
+    if (graphics.drawCachedBitmap(*cachedBackground_, 0, 0) == gfx::Status::Ok) {
+        return;
+    }
+    cachedBackground_.reset();
+    cachedBackground_ = std::make_unique<gfx::CachedBitmap>(background_, graphics);
+    graphics.drawCachedBitmap(*cachedBackground_, 0, 0);
+}
+
+void Avionics::drawPoweredDevices(gfx::Graphics&) {
+    // The avionics bus's devices, in draw order, join here.
+}
+
+void Avionics::createSurface(GaugeSurface gauge, void* deviceContext) {
+    avionics::createSurface(gauge == GaugeSurface::Avionics ? avionicsSurface_ : lightmapSurface_,
+                            deviceContext);
 }
 
 bool Avionics::hasSurface(GaugeSurface gauge) const noexcept {
-    return gauge == GaugeSurface::Avionics ? avionicsSurface_ : lightmapSurface_;
+    return (gauge == GaugeSurface::Avionics ? avionicsSurface_ : lightmapSurface_) != nullptr;
 }
 
-void Avionics::drawAvionics() {}
+void Avionics::drawAvionics() {
+    if (avionicsSurface_) {
+        draw(*avionicsSurface_);
+    }
+}
 
 void Avionics::drawLightmap() {
-    if (lightmapRepaint) {
-        lightmapRepaint = false;
+    if (!lightmapSurface_ || !lightmapRepaint) {
+        return;
     }
+    lightmapRepaint = false;
 }
 
 void Avionics::requestRedraw() noexcept {
