@@ -179,6 +179,18 @@ def ghost_for(resource_id, char):
     return "\\"
 
 
+def field_left(faces, field):
+    """Where a field's all-segments pattern starts, relative to the device origin."""
+    resource_id, size, (dx, _), align, pattern, _ = field
+    font = faces.get(resource_id, size)
+    width = advance(font, pattern.rstrip(" "))
+    if align == "left":
+        return dx + size / 6.0
+    if align == "right":
+        return dx - size / 6.0 - width
+    return dx - width / 2.0
+
+
 def sheet_devices(faces, out):
     samples = 3
     row_height = 100
@@ -191,9 +203,9 @@ def sheet_devices(faces, out):
     for name, origin, fields in DEVICES:
         draw.text((10, y), name, font=title, fill=LABEL)
         y += 24
-        min_dx = min(f[2][0] for f in fields)
+        left_edge = min(field_left(faces, f) for f in fields)
         for sample in range(samples):
-            x0 = 20 - min_dx + (60 if any(f[3] == "right" for f in fields) else 0)
+            x0 = 20 - left_edge
             for resource_id, size, (dx, dy), align, pattern, texts in fields:
                 font = faces.get(resource_id, size)
                 draw_text(draw, font, x0 + dx, y + dy, pattern, UNLIT, align)
@@ -262,10 +274,16 @@ def sheet_clock(faces, bitmaps, out):
     return True
 
 
+def panel_devices():
+    """The devices as the surface holds them: the COM/NAV units twice, one above the other."""
+    second_row = [(name + " 2", (ox, oy + 94), fields) for name, (ox, oy), fields in DEVICES[:2]]
+    return DEVICES + second_row
+
+
 def sheet_panel(faces, bitmaps, out, sample=0):
     image = Image.new("RGB", (1024, 447), PANEL)
     draw = ImageDraw.Draw(image)
-    for _, (ox, oy), fields in DEVICES:
+    for _, (ox, oy), fields in panel_devices():
         for resource_id, size, (dx, dy), align, pattern, texts in fields:
             font = faces.get(resource_id, size)
             draw_text(draw, font, ox + dx, oy + dy, pattern, UNLIT, align)
@@ -309,7 +327,7 @@ def sheet_panel(faces, bitmaps, out, sample=0):
         image.paste(panel, (726, 1))
         draw_clock_texts(draw, faces, 726, 1, "28.0E", "12:34", CLOCK_TEXT)
     # Live texts.
-    for _, (ox, oy), fields in DEVICES:
+    for _, (ox, oy), fields in panel_devices():
         for resource_id, size, (dx, dy), align, pattern, texts in fields:
             font = faces.get(resource_id, size)
             draw_text(draw, font, ox + dx, oy + dy, texts[sample], LIT, align)
