@@ -3,12 +3,18 @@
 #include "illumination/ConfigText.h"
 #include "illumination/Settings.h"
 
+#include <utility>
+
 namespace illumination {
 
 std::u16string findTextureVariant(const std::u16string& configurationPath, std::string title) {
-    trim(title);
     Settings settings;
     settings.load(configurationPath);
+    return textureVariantIn(settings, std::move(title));
+}
+
+std::u16string textureVariantIn(const Settings& settings, std::string title) {
+    trim(title);
     for (const SettingsSection* section : settings.sections()) {
         if (!section->hasKey("title")) {
             continue;

@@ -9,6 +9,10 @@ namespace illumination {
 // a "//" comment and outer blanks) equals the trimmed title byte for byte; empty when none matches.
 std::u16string findTextureVariant(const std::u16string& configurationPath, std::string title);
 
+class Settings;
+// The same search in sections already read.
+std::u16string textureVariantIn(const Settings& settings, std::string title);
+
 // A variant ends up inside a texture path, and it comes from a file anyone may edit: one that names a
 // folder elsewhere (a path separator, a drive colon, a ".." component) is not a variant of this
 // aircraft, and its textures are taken from the default folder instead.
