@@ -4,6 +4,7 @@
 #include "host/HostServices.h"
 #include "host/Panels.h"
 #include "platform/GaugeHostDC.h"
+#include "tests/resources/ProgramHandle.h"
 #include "tests/support/FakeHost.h"
 
 #include <gtest/gtest.h>
@@ -85,7 +86,7 @@ protected:
 
     host::ImportTable table{0x0F, nullptr, 0, nullptr};
     testing_host::FakeHost host;
-    Avionics frame{platform::ownModuleHandle()};
+    Avionics frame{programHandle()};
     std::vector<uint32_t> pixels = std::vector<uint32_t>(1024 * 447, UNTOUCHED);
     platform::GaugeHostDC dc{platform::GAUGE_HOST_DC_MAGIC, 1024, 447, 1024 * 4, pixels.data()};
 };

@@ -1,0 +1,95 @@
+// After install, frames allocate nothing: not the update, not the poll, not a draw, and not a repaint
+// once the cached background exists.
+#include "avionics/core/Avionics.h"
+#include "avionics/core/InputMonitor.h"
+#include "avionics/core/SimEventBridge.h"
+#include "host/HostServices.h"
+#include "host/Panels.h"
+#include "platform/GaugeHostDC.h"
+#include "tests/frame/AllocationCounter.h"
+#include "tests/frame/QuietPanels.h"
+#include "tests/resources/ProgramHandle.h"
+#include "tests/support/FakeHost.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using avionics::Avionics;
+
+class FrameAllocationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host::resetHostServicesForTesting();
+        panels.attach(table);
+        host::bindImportTable(&table);
+        panels.set("AvionicsElecPower", 1.0);
+        panels.set("FSXBusVoltage", 13.8);
+        panels.setSimVar("ADF SIGNAL", "number", 1, 120.0); // a weak signal: the needle wanders
+        panels.setSimVar("ADF RADIAL", "degrees", 1, 90.0);
+        avionics::InputMonitor::instance().clear();
+        frame.install();
+        frame.createSurface(avionics::GaugeSurface::Avionics, &dc);
+        frame.createSurface(avionics::GaugeSurface::Lightmap, &lightDc);
+    }
+    void TearDown() override {
+        avionics::InputMonitor::instance().clear();
+        avionics::SimEventBridge::instance().close();
+        host::bindImportTable(nullptr);
+    }
+    void hostFrame() {
+        host.advanceMs(55);
+        frame.update();
+        avionics::InputMonitor::instance().poll();
+        frame.drawAvionics();
+        frame.drawLightmap();
+    }
+
+    host::ImportTable table{0x0F, nullptr, 0, nullptr};
+    testing_host::FakeHost host; // the services found by name: time, SimConnect, sound
+    frame_tests::QuietPanels panels;
+    Avionics frame{programHandle()};
+    std::vector<uint32_t> pixels = std::vector<uint32_t>(1024 * 447, 0);
+    std::vector<uint32_t> lightPixels = std::vector<uint32_t>(1024 * 447, 0);
+    platform::GaugeHostDC dc{platform::GAUGE_HOST_DC_MAGIC, 1024, 447, 1024 * 4, pixels.data()};
+    platform::GaugeHostDC lightDc{platform::GAUGE_HOST_DC_MAGIC, 1024, 447, 1024 * 4, lightPixels.data()};
+};
+
+TEST_F(FrameAllocationTest, FramesAfterTheFirstRepaintAllocateNothing) {
+    // The first repaint makes the cached background; from then on nothing is made.
+    for (int i = 0; i < 3; ++i) {
+        hostFrame();
+    }
+    const int32_t avionicsPower = panels.registerName("AvionicsElecPower");
+    const uint64_t before = frame_tests::allocationCount();
+    for (int i = 0; i < 300; ++i) {
+        if (i == 100 || i == 200) {
+            panels.setValue(avionicsPower, i == 100 ? 0.0 : 1.0); // bus edges on the way
+        }
+        hostFrame();
+    }
+    EXPECT_EQ(frame_tests::allocationCount() - before, 0u);
+}
+
+TEST_F(FrameAllocationTest, RepaintRequestedByAControlAllocatesNothing) {
+    for (int i = 0; i < 3; ++i) {
+        hostFrame();
+    }
+    const uint64_t before = frame_tests::allocationCount();
+    for (int i = 0; i < 30; ++i) {
+        Avionics::requestRedraw();
+        hostFrame();
+    }
+    EXPECT_EQ(frame_tests::allocationCount() - before, 0u);
+}
+
+TEST_F(FrameAllocationTest, TheCounterSeesAllocations) {
+    const uint64_t before = frame_tests::allocationCount();
+    auto* probe = new int(3);
+    EXPECT_EQ(frame_tests::allocationCount() - before, 1u);
+    delete probe;
+}
+
+} // namespace

@@ -1,0 +1,53 @@
+#pragma once
+// A PANELS table that answers every frame-time call without allocating or logging, so that allocation
+// counts and timings measure the module alone. Names are registered at install (which may allocate);
+// reads and writes of named and simulation variables are lookups in fixed arrays.
+#include "host/HostRecords.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace frame_tests {
+
+class QuietPanels {
+public:
+    QuietPanels();
+    ~QuietPanels();
+    QuietPanels(const QuietPanels&) = delete;
+    QuietPanels& operator=(const QuietPanels&) = delete;
+
+    void attach(host::ImportTable& table) noexcept { table.tablePointer = slots_.data(); }
+
+    void set(const std::string& name, double value);
+    double get(const std::string& name);
+    // Names and units compared without regard to case, as the host does.
+    void setSimVar(const std::string& name, const std::string& unit, int32_t index, double value);
+
+    int32_t registerName(const char* name);
+    double value(int32_t id) const noexcept;
+    void setValue(int32_t id, double value) noexcept;
+    int32_t unitId(const char* unit);
+    int32_t simVarId(const char* name);
+    double simVar(int32_t variable, int32_t unit, int32_t index) const noexcept;
+    int32_t keyEvents = 0;
+
+private:
+    struct SimVarValue {
+        int32_t variable;
+        int32_t unit;
+        int32_t index;
+        double value;
+    };
+    static int32_t idIn(std::vector<std::string>& names, const std::string& name);
+
+    std::vector<void*> slots_;
+    std::vector<std::string> names_;
+    std::array<double, 512> values_{};
+    std::vector<std::string> units_;
+    std::vector<std::string> simVars_;
+    std::vector<SimVarValue> simVarValues_;
+};
+
+} // namespace frame_tests
