@@ -1,0 +1,117 @@
+#include "tools/gaugehost/CommandLine.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace gaugehost {
+namespace {
+
+bool number(const std::string& text, double& value) {
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return !text.empty() && end != nullptr && *end == '\0' && std::isfinite(value);
+}
+
+} // namespace
+
+const char* CommandLine::usage() noexcept {
+    return "usage: gaugehost [SCENARIO.toml] [options]\n"
+           "Runs the gauge modules in a simulated host over a scenario (the built-in one without a file).\n"
+           "\n"
+           "  -o, --out DIR            output folder (default: out)\n"
+           "      --zarn PATH          the avionics module Zarn.so\n"
+           "      --illumination PATH  the illumination module Tovi_Illumination.so\n"
+           "      --frame-rate N       frames per second (overrides [run] frame_rate)\n"
+           "      --duration S         seconds of virtual time (overrides [run] duration)\n"
+           "      --no-screenshots     skip the screenshots\n"
+           "      --no-log             do not write events.jsonl\n"
+           "      --progress, --no-progress\n"
+           "                           progress bar on standard error (default: when it is a terminal)\n"
+           "  -q, --quiet              print only errors and failed expectations\n"
+           "      --profile            measure the host's own share of the frame time\n"
+           "      --print-default-scenario\n"
+           "                           print the built-in scenario and stop\n"
+           "      --list-variables     print the simulation variables and units the host knows\n"
+           "      --list-events        print the host events the host knows\n"
+           "  -h, --help               this text\n"
+           "\n"
+           "Exit status: 0 all expectations met, 1 an expectation failed, 2 bad scenario, arguments or\n"
+           "module, 3 a module crashed.\n";
+}
+
+bool CommandLine::parse(const std::vector<std::string>& arguments, std::string& error) {
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& a = arguments[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= arguments.size()) {
+                error = a + " needs a value";
+                return false;
+            }
+            out = arguments[++i];
+            return true;
+        };
+        auto numeric = [&](std::optional<double>& out, bool positive) {
+            std::string text;
+            double v = 0.0;
+            if (!value(text)) {
+                return false;
+            }
+            if (!number(text, v) || (positive ? !(v > 0.0) : v < 0.0)) {
+                error = a + ": \"" + text + "\" is not a " + (positive ? "positive " : "") + "number";
+                return false;
+            }
+            out = v;
+            return true;
+        };
+        bool ok = true;
+        if (a == "-o" || a == "--out") {
+            ok = value(outDir);
+        } else if (a == "--zarn") {
+            ok = value(zarnPath);
+        } else if (a == "--illumination") {
+            ok = value(illuminationPath);
+        } else if (a == "--frame-rate") {
+            ok = numeric(frameRate, true);
+            if (ok && *frameRate > 1000.0) {
+                error = "--frame-rate: at most 1000 frames per second";
+                ok = false;
+            }
+        } else if (a == "--duration") {
+            ok = numeric(duration, true);
+        } else if (a == "--no-screenshots") {
+            screenshots = false;
+        } else if (a == "--no-log") {
+            log = false;
+        } else if (a == "--progress") {
+            progress = true;
+        } else if (a == "--no-progress") {
+            progress = false;
+        } else if (a == "-q" || a == "--quiet") {
+            quiet = true;
+        } else if (a == "--profile") {
+            profile = true;
+        } else if (a == "--print-default-scenario") {
+            printDefaultScenario = true;
+        } else if (a == "--list-variables") {
+            listVariables = true;
+        } else if (a == "--list-events") {
+            listEvents = true;
+        } else if (a == "-h" || a == "--help") {
+            help = true;
+        } else if (!a.empty() && a[0] == '-') {
+            error = "unknown option " + a;
+            ok = false;
+        } else if (scenarioPath.empty()) {
+            scenarioPath = a;
+        } else {
+            error = "more than one scenario file given (" + scenarioPath + ", " + a + ")";
+            ok = false;
+        }
+        if (!ok) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace gaugehost

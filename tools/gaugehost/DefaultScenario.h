@@ -1,0 +1,8 @@
+#pragma once
+// The scenario built into gaugehost, run when no scenario file is given.
+namespace gaugehost {
+
+const char* defaultScenarioText() noexcept;
+constexpr const char* defaultScenarioName = "<built-in default scenario>";
+
+} // namespace gaugehost

@@ -1,0 +1,155 @@
+#include "tools/gaugehost/EventLog.h"
+
+#include <cmath>
+
+namespace gaugehost {
+// UTF-16 to UTF-8 for message texts; unpaired surrogates become U+FFFD.
+std::string EventLog::utf8(const std::u16string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        uint32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+EventLog::~EventLog() { close(); }
+
+bool EventLog::open(const std::string& path) {
+    close();
+    file_ = std::fopen(path.c_str(), "w");
+    records_ = 0;
+    return file_ != nullptr;
+}
+
+void EventLog::close() {
+    if (file_ != nullptr) {
+        std::fclose(file_);
+        file_ = nullptr;
+    }
+}
+
+EventLog::Record EventLog::record(std::string_view kind) {
+    if (file_ == nullptr) {
+        return Record(nullptr);
+    }
+    line_.clear();
+    char stamp[64];
+    std::snprintf(stamp, sizeof stamp, "{\"t\":%.3f,\"frame\":%lld,\"kind\":", seconds_,
+                  static_cast<long long>(frame_));
+    line_ += stamp;
+    appendJsonString(line_, kind);
+    return Record(this);
+}
+
+void EventLog::appendJsonString(std::string& out, std::string_view text) {
+    out.push_back('"');
+    for (char c : text) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+                out += escaped;
+            } else {
+                out.push_back(c);
+            }
+        }
+    }
+    out.push_back('"');
+}
+
+EventLog::Record::~Record() {
+    if (log_ == nullptr) {
+        return;
+    }
+    log_->line_ += "}\n";
+    std::fwrite(log_->line_.data(), 1, log_->line_.size(), log_->file_);
+    ++log_->records_;
+}
+
+void EventLog::Record::key(std::string_view key) {
+    log_->line_.push_back(',');
+    appendJsonString(log_->line_, key);
+    log_->line_.push_back(':');
+}
+
+EventLog::Record& EventLog::Record::field(std::string_view key, std::string_view text) {
+    if (log_ != nullptr) {
+        this->key(key);
+        appendJsonString(log_->line_, text);
+    }
+    return *this;
+}
+
+EventLog::Record& EventLog::Record::field(std::string_view key, const std::u16string& text) {
+    return field(key, std::string_view(utf8(text)));
+}
+
+EventLog::Record& EventLog::Record::field(std::string_view key, double number) {
+    if (log_ != nullptr) {
+        this->key(key);
+        if (std::isfinite(number)) {
+            char buffer[32];
+            std::snprintf(buffer, sizeof buffer, "%.10g", number);
+            log_->line_ += buffer;
+        } else {
+            log_->line_ += "null"; // JSON has no NaN or infinity
+        }
+    }
+    return *this;
+}
+
+EventLog::Record& EventLog::Record::field(std::string_view key, int64_t number) {
+    if (log_ != nullptr) {
+        this->key(key);
+        log_->line_ += std::to_string(number);
+    }
+    return *this;
+}
+
+EventLog::Record& EventLog::Record::field(std::string_view key, bool flag) {
+    if (log_ != nullptr) {
+        this->key(key);
+        log_->line_ += flag ? "true" : "false";
+    }
+    return *this;
+}
+
+} // namespace gaugehost

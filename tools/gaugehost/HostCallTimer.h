@@ -1,0 +1,30 @@
+#pragma once
+// Times one call from a module into the host while the host is profiling.
+#include "tools/gaugehost/Host.h"
+
+#include <chrono>
+
+namespace gaugehost {
+
+class HostCallTimer {
+public:
+    explicit HostCallTimer(Host& host) noexcept : host_(host.profiling() ? &host : nullptr) {
+        if (host_ != nullptr) {
+            start_ = std::chrono::steady_clock::now();
+        }
+    }
+    ~HostCallTimer() {
+        if (host_ != nullptr) {
+            const auto elapsed = std::chrono::steady_clock::now() - start_;
+            host_->addHostCallTime(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count());
+        }
+    }
+    HostCallTimer(const HostCallTimer&) = delete;
+    HostCallTimer& operator=(const HostCallTimer&) = delete;
+
+private:
+    Host* host_;
+    std::chrono::steady_clock::time_point start_;
+};
+
+} // namespace gaugehost

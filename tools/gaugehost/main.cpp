@@ -1,0 +1,150 @@
+// gaugehost: loads the gauge modules into a simulated host and runs a scenario over them.
+#include "tools/gaugehost/CommandLine.h"
+#include "tools/gaugehost/CrashReporter.h"
+#include "tools/gaugehost/DefaultScenario.h"
+#include "tools/gaugehost/Host.h"
+#include "tools/gaugehost/ModulePaths.h"
+#include "tools/gaugehost/ProgressBar.h"
+#include "tools/gaugehost/ScenarioError.h"
+#include "tools/gaugehost/ScenarioParser.h"
+#include "tools/gaugehost/ScenarioRunner.h"
+
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace gaugehost;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitizerOwnsSignals = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool sanitizerOwnsSignals = true;
+#else
+constexpr bool sanitizerOwnsSignals = false;
+#endif
+#else
+constexpr bool sanitizerOwnsSignals = false;
+#endif
+
+void listVariables(Host& host) {
+    for (const SimState::Variable& v : host.state().variables()) {
+        const UnitDefinition* unit = host.units().definition(v.defaultUnit);
+        std::printf("%-32s %-12s default unit %-16s %s%s\n", v.name.c_str(), dimensionName(v.dimension),
+                    unit != nullptr ? unit->name.c_str() : "?",
+                    v.indexCount > 0 ? ("indices 1.." + std::to_string(v.indexCount)).c_str() : "",
+                    v.set ? "" : " (read only)");
+    }
+}
+
+void listEvents() {
+    for (const HostEvents::Definition& e : HostEvents::table()) {
+        std::printf("%6u  %s\n", e.id, e.name);
+    }
+}
+
+void printSummary(const RunResult& result, const RunOptions& options, Host& host, bool profile) {
+    const double speed = result.wallSeconds > 0.0 ? result.virtualSeconds / result.wallSeconds : 0.0;
+    std::printf("gaugehost: %lld frames, %.1f s of virtual time in %.2f s (%.0f times real time)\n",
+                static_cast<long long>(result.frames), result.virtualSeconds, result.wallSeconds, speed);
+    std::string modules;
+    for (const std::string& m : result.modules) {
+        modules += (modules.empty() ? "" : ", ") + m;
+    }
+    std::printf("  modules: %s%s\n", modules.empty() ? "none" : modules.c_str(),
+                result.allUnloaded ? "" : " (one stayed loaded after unload)");
+    std::printf("  screenshots: %zu, log: %s/events.jsonl (%lld records, %lld warnings)\n",
+                result.screenshots.size(), options.outDir.c_str(),
+                static_cast<long long>(host.log().recordCount()),
+                static_cast<long long>(host.warningCount()));
+    std::printf("  expectations: %d passed, %zu failed\n", result.expectationsPassed, result.failures.size());
+    if (profile && result.frames > 0) {
+        const double frames = static_cast<double>(result.frames);
+        const double wall = static_cast<double>(result.frameNanos);
+        const double module = static_cast<double>(result.moduleCallNanos - result.hostCallNanos);
+        const double hostShare = wall > 0.0 ? (wall - module) / wall : 0.0;
+        std::printf("  profile: set-up %.2f s; frames %.1f us each: modules %.1f us, host %.1f us (%.1f %%), "
+                    "%.0f calls into the host per frame\n",
+                    result.setupSeconds, wall / 1000.0 / frames, module / 1000.0 / frames,
+                    (wall - module) / 1000.0 / frames, hostShare * 100.0,
+                    static_cast<double>(result.hostCalls) / frames);
+    }
+}
+
+int run(const CommandLine& command) {
+    Host host;
+    ScenarioParser parser(&host.state());
+    Scenario scenario = command.scenarioPath.empty()
+                            ? parser.parseText(defaultScenarioText(), defaultScenarioName)
+                            : parser.parseFile(command.scenarioPath);
+
+    RunOptions options;
+    options.outDir = command.outDir;
+    options.zarnPath = command.zarnPath.empty() ? defaultZarnPath() : command.zarnPath;
+    options.illuminationPath =
+        command.illuminationPath.empty() ? defaultIlluminationPath() : command.illuminationPath;
+    options.screenshots = command.screenshots;
+    options.writeLog = command.log;
+    options.progress = command.progress.value_or(ProgressBar::stderrIsTerminal()) && !command.quiet;
+    options.profiling = command.profile;
+    options.frameRate = command.frameRate;
+    options.duration = command.duration;
+
+    ScenarioRunner runner(host, std::move(scenario), options);
+    RunResult result = runner.run();
+    options.outDir = command.outDir;
+    if (!result.error.empty()) {
+        std::fprintf(stderr, "gaugehost: error: %s\n", result.error.c_str());
+    }
+    for (const std::string& failure : result.failures) {
+        std::fprintf(stderr, "%s\n", failure.c_str());
+    }
+    if (!command.quiet && result.error.empty()) {
+        printSummary(result, options, host, command.profile);
+    }
+    return result.exitCode;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (!sanitizerOwnsSignals) {
+        CrashReporter::install();
+    }
+    CommandLine command;
+    std::string error;
+    if (!command.parse(std::vector<std::string>(argv + 1, argv + argc), error)) {
+        std::fprintf(stderr, "gaugehost: %s\n\n%s", error.c_str(), CommandLine::usage());
+        return 2;
+    }
+    if (command.help) {
+        std::fputs(CommandLine::usage(), stdout);
+        return 0;
+    }
+    if (command.printDefaultScenario) {
+        std::fputs(defaultScenarioText(), stdout);
+        return 0;
+    }
+    try {
+        if (command.listVariables || command.listEvents) {
+            Host host;
+            if (command.listVariables) {
+                listVariables(host);
+            }
+            if (command.listEvents) {
+                listEvents();
+            }
+            return 0;
+        }
+        return run(command);
+    } catch (const ScenarioError& e) {
+        std::fprintf(stderr, "gaugehost: error: %s\n", e.what());
+        return 2;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "gaugehost: error: %s\n", e.what());
+        return 2;
+    }
+}

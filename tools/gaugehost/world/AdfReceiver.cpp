@@ -1,0 +1,31 @@
+#include "tools/gaugehost/world/AdfReceiver.h"
+
+#include "tools/gaugehost/world/Angles.h"
+
+#include <cmath>
+
+namespace gaugehost::world {
+
+double AdfReceiver::relativeBearingDegrees(const GeoPoint& station,
+                                           const AircraftPosition& aircraft) noexcept {
+    return Angles::wrap360(GreatCircle::bearingDegrees(aircraft.position, station) -
+                           aircraft.headingTrueDegrees);
+}
+
+const AdfReading& AdfReceiver::update(const NavaidTable& table, uint32_t frequencyHz,
+                                      const AircraftPosition& aircraft) noexcept {
+    reading_ = AdfReading{};
+    double distanceNm = 0.0;
+    const Navaid* station = table.tuned(frequencyHz, false, aircraft.position, distanceNm);
+    if (station == nullptr || !std::isfinite(aircraft.headingTrueDegrees)) {
+        return reading_;
+    }
+    reading_.station = station;
+    reading_.distanceNm = distanceNm;
+    // At least 1 while received: a signal of 0 means no station to the bearing pointer.
+    reading_.signal = std::fmax(1.0, fullSignal * (1.0 - distanceNm / station->rangeNm));
+    reading_.relativeBearingDegrees = relativeBearingDegrees(station->position, aircraft);
+    return reading_;
+}
+
+} // namespace gaugehost::world
