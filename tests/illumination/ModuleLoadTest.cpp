@@ -409,5 +409,42 @@ TEST_F(FullAircraft, FailingCopyIsReportedOnceForItsGauge) {
     EXPECT_EQ(module->surface(C1).pixel(3, 3), expected(C1, 104)); // the other gauges still draw
 }
 
+#if defined(TOVI_SAMPLE_AIRCRAFT)
+// The sample aircraft that tools/resgen/make_lighting_textures.py makes: its files are linked into an
+// aircraft folder of the test's own, beside the module's panel folder.
+TEST(SampleAircraft, GeneratedTexturesLightTheCockpit) {
+    TempFolder aircraft;
+    for (const char* entry : {"aircraft.cfg", "texture", "texture.night"}) {
+        std::filesystem::create_symlink(std::filesystem::path(TOVI_SAMPLE_AIRCRAFT) / entry,
+                                        aircraft / entry);
+    }
+    LoadedModule module(aircraft.path());
+    ASSERT_TRUE(module.ok());
+    FakeHost host;
+    host.title = "Zarnwing 172 Trainer";
+    host.setNamed("GlareshieldLightKnob", 32);
+    host.setNamed("RadioLightKnob", 32);
+    host.setNamed("FSXBusVoltage", 28.0);
+    host.setAircraftVar("CIRCUIT AVIONICS ON", 1.0);
+    module.start(host);
+    EXPECT_EQ(messageTexts(), std::vector<std::string>{});
+    module.frame();
+
+    const auto channel = [](uint32_t pixel, int shift) { return (pixel >> shift) & 0xFF; };
+    const uint32_t c2Pool = module.surface(C2).pixel(520, 260);
+    EXPECT_GT(channel(c2Pool, 16), 200u);                    // amber flood light: red ...
+    EXPECT_GT(channel(c2Pool, 16), channel(c2Pool, 0) + 60); // ... well above blue
+    EXPECT_EQ(module.surface(C2).pixel(900, 900), 0xFF000000u);
+    const uint32_t c1Pool = module.surface(C1).pixel(260, 260); // from the variant folder: blue-white
+    EXPECT_GT(channel(c1Pool, 0), channel(c1Pool, 16));
+    const uint32_t radio = module.surface(C7).pixel(512, 420); // the radio stack's green on the centre stack
+    EXPECT_GT(channel(radio, 8), channel(radio, 16));
+
+    host.setNamed("GlareshieldLightKnob", 8); // 36 of 128
+    module.frame();
+    EXPECT_LT(channel(module.surface(C2).pixel(520, 260), 16), channel(c2Pool, 16) / 2);
+}
+#endif
+
 } // namespace
 } // namespace illumination_test
