@@ -1,0 +1,459 @@
+#include "avionics/radios/Com.h"
+
+#include "avionics/core/ClientEvent.h"
+#include "avionics/core/InputMonitor.h"
+#include "avionics/core/SimEventBridge.h"
+#include "avionics/core/StateFile.h"
+#include "avionics/display/NamedFont.h"
+#include "avionics/radios/RadioText.h"
+#include "host/HostServices.h"
+#include "host/Numeric.h"
+
+#include <cstdio>
+#include <memory>
+
+namespace avionics {
+namespace {
+
+constexpr int32_t DARK_MS = 1000;
+constexpr int32_t STARTING_MS = 1200;
+constexpr size_t NAME_CAPACITY = 48;
+
+// A per-radio variable or file name: `pattern` with the radio index for its %d.
+struct IndexedName {
+    char text[NAME_CAPACITY] = {};
+    IndexedName(const char* pattern, int32_t index) noexcept {
+        std::snprintf(text, sizeof text, pattern, static_cast<int>(index));
+    }
+};
+
+// "%7.3f" of a frequency with its third decimal blanked: the display shows 10 kHz resolution, so
+// 118.275 MHz reads 118.27 followed by a blank cell.
+void formatFrequency(char16_t (&out)[Com::TEXT_CAPACITY], double megahertz) noexcept {
+    char narrow[Com::TEXT_CAPACITY] = {};
+    std::snprintf(narrow, sizeof narrow, "%7.3f", megahertz);
+    narrow[6] = ' ';
+    widenInto(out, narrow);
+}
+
+// The dashes of an empty channel; the "," is an empty cell as narrow as the decimal point, so the
+// dashes line up with the digits of a frequency.
+constexpr const char* NO_CHANNEL = " --,- ";
+
+} // namespace
+
+Com::Com() = default;
+Com::~Com() = default;
+
+void Com::build(int32_t index, float originX, float originY, const gfx::FontFamily& lcdFamily,
+                float fontSize) {
+    bind(index);
+    channels_.load(statePath_);
+    powerOn();
+    createDisplay(originX, originY, lcdFamily, fontSize);
+}
+
+void Com::bind(int32_t index) {
+    activeFrequency_.bind("COM ACTIVE FREQUENCY", "MHz", index);
+    standbyFrequency_.bind("COM STANDBY FREQUENCY", "MHz", index);
+    transmit_.bind("COM TRANSMIT", "bool", index);
+    standbyBcd_.bind("COM STANDBY FREQUENCY", "Frequency BCD16", index);
+
+    InputMonitor& monitor = InputMonitor::instance();
+    monitor.watch(this, IndexedName("Com%dFreqInnerKnob", index).text, InnerKnob, false);
+    monitor.watch(this, IndexedName("Com%dFreqOuterKnob", index).text, OuterKnob, false);
+    monitor.watch(this, IndexedName("Com%dChanSwitch", index).text, ChanButton, false);
+    monitor.watch(this, IndexedName("Com%dStbySwitch", index).text, FlipFlop, false);
+    monitor.watch(this, IndexedName("Com%dOnOff", index).text, PowerSwitch, false);
+
+    power_.registerName(IndexedName("Com%dOnOff", index).text);
+    innerKnobPull_.registerName(IndexedName("Com%dInnerKnobPull", index).text);
+    microphone_.registerName("MicrophoneSwitch");
+    failFlag_.registerName(IndexedName("Com%dFailFlag", index).text);
+
+    using namespace clientevent;
+    if (index == 1) {
+        events_ = {COM_RADIO_FRACT_INC, COM_RADIO_FRACT_DEC, COM_RADIO_WHOLE_INC,
+                   COM_RADIO_WHOLE_DEC, COM_STBY_RADIO_SWAP, COM_STBY_RADIO_SET};
+    } else {
+        events_ = {COM2_RADIO_FRACT_INC, COM2_RADIO_FRACT_DEC, COM2_RADIO_WHOLE_INC,
+                   COM2_RADIO_WHOLE_DEC, COM2_RADIO_SWAP,      COM2_STBY_RADIO_SET};
+    }
+    statePath_ = StateFile::path(std::string_view(IndexedName("Com_%d.txt", index).text));
+}
+
+void Com::createDisplay(float originX, float originY, const gfx::FontFamily& lcdFamily, float fontSize) {
+    auto lcdFont = [&] {
+        return std::make_unique<gfx::Font>(lcdFamily, fontSize, gfx::FontStyle::Regular, gfx::Unit::Pixel);
+    };
+    const float x = originX;
+    const float y = originY;
+    fields_[ActiveField].setup(LIT_COLOUR, {x - 2.0f, y}, lcdFont());
+    fields_[StandbyField].setup(LIT_COLOUR, {x + 175.0f, y}, lcdFont());
+    fields_[ChannelField].setup(LIT_COLOUR, {x + 234.0f, y + 37.0f}, lcdFont());
+    fields_[TransmitField].setup(LIT_COLOUR, {x + 188.0f, y + 12.0f}, namedFont(u"Arial", 16.0f));
+    fields_[ChannelModeField].setup(LIT_COLOUR, {x + 226.0f, y + 50.0f}, namedFont(u"Arial", 16.0f));
+    fields_[ProgramModeField].setup(LIT_COLOUR, {x + 226.0f, y + 68.0f}, namedFont(u"Arial", 16.0f));
+    for (Field window : {ActiveField, StandbyField, ChannelField}) {
+        fields_[window].format.setAlignment(gfx::StringAlignment::Near);
+    }
+    fields_[TransmitField].setText(u"T\nR");
+    fields_[ChannelModeField].setText(u"CH");
+    fields_[ProgramModeField].setText(u"PG");
+
+    separatorPen_.setColour(LIT_COLOUR);
+    separatorPen_.setWidth(2.0f);
+    originX_ = host::truncToInt32(originX);
+    originY_ = host::truncToInt32(originY);
+}
+
+// ---- power ----
+
+void Com::reset() {
+    activeText_[0] = u'\0';
+    standbyText_[0] = u'\0';
+    channelText_[0] = u'\0';
+    mode_ = Normal;
+    selectChannel_ = 1;
+    lit_ = false;
+    powerStage_ = Dark;
+    powerTimer_.stop();
+    failFlag_.set(1.0);
+}
+
+void Com::startPowerTimer() {
+    powerTimer_.duration = DARK_MS;
+    powerTimer_.startNow();
+}
+
+void Com::powerOn() {
+    reset();
+    if (power_.get() > 0.5) {
+        startPowerTimer();
+    } else {
+        reset();
+    }
+}
+
+void Com::powerSwitch(bool rising) {
+    if (rising && power_.get() > 0.5) {
+        startPowerTimer();
+    } else {
+        reset();
+    }
+}
+
+void Com::runPowerUp(int32_t now) {
+    if (powerStage_ == Dark) {
+        if (powerTimer_.expired(now)) {
+            powerTimer_.stop();
+            powerStage_ = Starting;
+            powerTimer_.duration = STARTING_MS;
+            powerTimer_.startAt(now);
+        }
+        return;
+    }
+    lit_ = true;
+    if (powerTimer_.expired(now)) {
+        powerTimer_.stop();
+        powerStage_ = Ready;
+        failFlag_.set(0.0);
+    }
+}
+
+// ---- frame ----
+
+void Com::update(int32_t now) {
+    if (powerStage_ < Ready) {
+        runPowerUp(now);
+    } else {
+        if (flipFlopHold_.expired(now)) {
+            flipFlopHold_.stop();
+            directTune_ = true;
+        }
+        if (chanHold_.expired(now)) {
+            chanHold_.stop();
+            enterProgram();
+        }
+        if (mode_ == Program) {
+            if (blink_.expired(now)) {
+                blink_.stop();
+                blinkOn_ = !blinkOn_;
+                blink_.startNow();
+            }
+            if (programTimeout_.expired(now)) {
+                programTimeout_.stop();
+                mode_ = Normal;
+            }
+        }
+        if (mode_ == Channel && channelTimeout_.expired(now)) {
+            channelTimeout_.stop();
+            mode_ = Normal;
+        }
+        updateTexts();
+    }
+    fields_[ActiveField].setText(textOf(activeText_));
+    fields_[StandbyField].setText(textOf(standbyText_));
+    fields_[ChannelField].setText(textOf(channelText_));
+}
+
+void Com::updateTexts() {
+    formatFrequency(activeText_, activeFrequency_.read());
+    updateStandbyText();
+    const bool showNumber = mode_ == Channel || (mode_ == Program && !(selectChannel_ == 1 && !blinkOn_));
+    if (showNumber) {
+        char narrow[3] = {};
+        std::snprintf(narrow, sizeof narrow, "%2d", static_cast<int>(channelNumber_));
+        widenInto(channelText_, narrow);
+    } else {
+        channelText_[0] = u'\0';
+    }
+}
+
+void Com::updateStandbyText() {
+    const std::string& current = channels_.channel(channelNumber_);
+    if (directTune_) {
+        standbyText_[0] = u'\0';
+    } else if (mode_ == Channel && current.empty()) {
+        widenInto(standbyText_, NO_CHANNEL);
+    } else if (mode_ != Program) {
+        formatFrequency(standbyText_, standbyFrequency_.read());
+    } else if (selectChannel_ == 0 && !blinkOn_) {
+        standbyText_[0] = u'\0';
+    } else if (!current.empty()) {
+        // The first six characters (down to 10 kHz, as the active window shows); the seventh cell
+        // keeps what it held.
+        for (size_t i = 0; i < 6 && i < current.size(); ++i) {
+            standbyText_[i] = static_cast<char16_t>(static_cast<unsigned char>(current[i]));
+        }
+        standbyText_[TEXT_CAPACITY - 1] = u'\0';
+    } else {
+        widenInto(standbyText_, NO_CHANNEL);
+    }
+}
+
+void Com::draw(gfx::Graphics& graphics) {
+    fields_[ActiveField].draw(graphics);
+    fields_[StandbyField].draw(graphics);
+    fields_[ChannelField].draw(graphics);
+    if (lit_) {
+        const float x = static_cast<float>(originX_ + 367);
+        graphics.drawLine(separatorPen_, {x, static_cast<float>(originY_ + 10)},
+                          {x, static_cast<float>(originY_ + 84)});
+    }
+    if (mode_ == Channel) {
+        fields_[ChannelModeField].draw(graphics);
+    }
+    if (mode_ == Program) {
+        fields_[ProgramModeField].draw(graphics);
+    }
+    // A transmit flag that is not a number counts as transmitting, as any value but 0 does.
+    if (microphone_.get() > 0.5 && !(transmit_.read() == 0.0)) {
+        fields_[TransmitField].draw(graphics);
+    }
+}
+
+void Com::drawUnlitSegments(gfx::Graphics& graphics) {
+    setTextColour(UNLIT_COLOUR);
+    fields_[ActiveField].setText(u"188.888");
+    fields_[StandbyField].setText(u"188.888");
+    fields_[ChannelField].setText(u"88");
+    for (TextGauge& field : fields_) {
+        field.draw(graphics);
+    }
+    setTextColour(LIT_COLOUR);
+}
+
+void Com::setTextColour(gfx::Argb colour) {
+    for (TextGauge& field : fields_) {
+        field.brush.setColour(colour);
+    }
+    separatorPen_.setColour(colour);
+}
+
+std::u16string_view Com::activeText() const noexcept { return textOf(activeText_); }
+std::u16string_view Com::standbyText() const noexcept { return textOf(standbyText_); }
+std::u16string_view Com::channelText() const noexcept { return textOf(channelText_); }
+
+// ---- controls ----
+
+void Com::onInputChanged(int32_t listenerId, double newValue, double oldValue) {
+    const bool rising = newValue > oldValue;
+    if (listenerId == PowerSwitch) {
+        powerSwitch(rising);
+        return;
+    }
+    if (powerStage_ != Ready) {
+        return;
+    }
+    switch (listenerId) {
+    case InnerKnob:
+        innerKnob(rising);
+        break;
+    case OuterKnob:
+        outerKnob(rising);
+        break;
+    case FlipFlop:
+        flipFlop(rising);
+        break;
+    case ChanButton:
+        chanButton(rising);
+        break;
+    default:
+        break;
+    }
+}
+
+void Com::tuneStep(uint32_t event, int32_t count) {
+    SimEventBridge& bridge = SimEventBridge::instance();
+    // Swap, tune, swap moves the change to the frequency in the active window.
+    if (directTune_) {
+        bridge.send(events_.swap);
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        bridge.send(event);
+    }
+    if (directTune_) {
+        bridge.send(events_.swap);
+    }
+}
+
+void Com::innerKnob(bool up) {
+    switch (mode_) {
+    case Normal:
+        tuneStep(up ? events_.khzUp : events_.khzDown, innerKnobPulled() ? 2 : 1);
+        break;
+    case Channel:
+        channelStep(up);
+        break;
+    case Program:
+        if (selectChannel_ == 1) {
+            programChannelStep(up);
+        } else {
+            programTimeout_.startNow();
+            blink_.startNow();
+            blinkOn_ = true;
+            channels_.editKhz(channelNumber_, up, innerKnobPulled());
+        }
+        break;
+    }
+}
+
+void Com::outerKnob(bool up) {
+    switch (mode_) {
+    case Normal:
+        tuneStep(up ? events_.mhzUp : events_.mhzDown, 1);
+        break;
+    case Channel:
+        channelStep(up);
+        break;
+    case Program:
+        if (selectChannel_ == 1) {
+            programChannelStep(up);
+        } else {
+            programTimeout_.startNow();
+            blink_.startNow();
+            blinkOn_ = true;
+            channels_.editMhz(channelNumber_, up);
+        }
+        break;
+    }
+}
+
+void Com::channelStep(bool up) {
+    channelTimeout_.startNow();
+    channelNumber_ = up ? channels_.nextStored(channelNumber_) : channels_.previousStored(channelNumber_);
+    sendStoredChannel();
+}
+
+void Com::programChannelStep(bool up) {
+    programTimeout_.startNow();
+    blink_.startNow();
+    blinkOn_ = true;
+    if (up) {
+        channelNumber_ = channelNumber_ >= ComChannels::COUNT ? 1 : channelNumber_ + 1;
+    } else {
+        channelNumber_ = channelNumber_ <= 1 ? ComChannels::COUNT : channelNumber_ - 1;
+    }
+}
+
+void Com::sendStoredChannel() {
+    const std::string& current = channels_.channel(channelNumber_);
+    if (!current.empty()) {
+        SimEventBridge::instance().send(events_.setStandby, ComChannels::toBcd16(current));
+    }
+}
+
+void Com::flipFlop(bool pressed) {
+    switch (mode_) {
+    case Normal:
+        if (pressed) {
+            if (directTune_) {
+                directTune_ = false;
+            } else {
+                flipFlopHold_.startNow();
+            }
+        } else if (flipFlopHold_.running) {
+            // A short press swaps; after a hold, update has already stopped the timer and set direct-tune.
+            flipFlopHold_.stop();
+            SimEventBridge::instance().send(events_.swap);
+        }
+        break;
+    case Channel:
+        if (pressed) {
+            mode_ = Normal;
+            channelTimeout_.stop();
+            SimEventBridge::instance().send(events_.swap);
+        }
+        break;
+    case Program:
+        programTimeout_.startNow();
+        if (pressed) {
+            selectChannel_ = selectChannel_ == 1 ? 0 : 1;
+        }
+        break;
+    }
+}
+
+void Com::chanButton(bool pressed) {
+    if (pressed) {
+        chanHold_.startNow();
+        return;
+    }
+    // A release after the hold expired does nothing: update has entered Program mode.
+    if (!chanHold_.running) {
+        return;
+    }
+    chanHold_.stop();
+    switch (mode_) {
+    case Normal:
+        mode_ = Channel;
+        directTune_ = false;
+        savedStandbyBcd_ = host::truncToInt32(standbyBcd_.read());
+        if (channels_.isEmpty(channelNumber_)) {
+            channelNumber_ = channels_.nextStored(channelNumber_);
+        }
+        sendStoredChannel();
+        channelTimeout_.startNow();
+        break;
+    case Channel:
+        mode_ = Normal;
+        SimEventBridge::instance().send(events_.setStandby, savedStandbyBcd_);
+        channelTimeout_.stop();
+        break;
+    case Program:
+        channels_.save(statePath_);
+        mode_ = Normal;
+        break;
+    }
+}
+
+void Com::enterProgram() {
+    mode_ = Program;
+    blink_.startNow();
+    programTimeout_.startNow();
+    blinkOn_ = true;
+    selectChannel_ = 1;
+}
+
+} // namespace avionics

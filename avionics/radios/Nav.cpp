@@ -1,0 +1,438 @@
+#include "avionics/radios/Nav.h"
+
+#include "avionics/core/ClientEvent.h"
+#include "avionics/core/InputMonitor.h"
+#include "avionics/core/SimEventBridge.h"
+#include "avionics/display/NamedFont.h"
+#include "avionics/radios/RadioText.h"
+#include "host/HostServices.h"
+#include "host/Numeric.h"
+
+#include <cstdio>
+#include <memory>
+
+namespace avionics {
+namespace {
+
+constexpr size_t NAME_CAPACITY = 48;
+constexpr int32_t MODE_COUNT = 5;
+
+struct IndexedName {
+    char text[NAME_CAPACITY] = {};
+    IndexedName(const char* pattern, int32_t index) noexcept {
+        std::snprintf(text, sizeof text, pattern, static_cast<int>(index));
+    }
+};
+
+void formatFrequency(char16_t (&out)[Nav::TEXT_CAPACITY], double megahertz) noexcept {
+    char narrow[Nav::TEXT_CAPACITY] = {};
+    std::snprintf(narrow, sizeof narrow, "%6.2f", megahertz);
+    widenInto(out, narrow);
+}
+
+// Bearing and radial windows without a usable VOR; the "," is the unlit decimal point cell.
+constexpr const char* NO_BEARING = "  -,--";
+constexpr const char* LOCALIZER = "  L,OC";
+
+} // namespace
+
+Nav::Nav() = default;
+Nav::~Nav() = default;
+
+void Nav::build(int32_t index, float originX, float originY, const gfx::FontFamily& lcdFamily,
+                const gfx::FontFamily& lcd2Family, float fontSize) {
+    bind(index);
+    powerOn();
+    createDisplay(originX, originY, lcdFamily, lcd2Family, fontSize);
+}
+
+void Nav::bind(int32_t index) {
+    activeFrequency_.bind("NAV ACTIVE FREQUENCY", "MHz", index);
+    standbyFrequency_.bind("NAV STANDBY FREQUENCY", "MHz", index);
+    hasNav_.bind("NAV HAS NAV", "bool", index);
+    deviation_.bind("NAV CDI", "number", index);
+    hasLocalizer_.bind("NAV HAS LOCALIZER", "bool", index);
+    radial_.bind("NAV RADIAL", "degrees", index);
+
+    InputMonitor& monitor = InputMonitor::instance();
+    monitor.watch(this, IndexedName("Nav%dFreqInnerKnob", index).text, InnerKnob, false);
+    monitor.watch(this, IndexedName("Nav%dFreqOuterKnob", index).text, OuterKnob, false);
+    monitor.watch(this, IndexedName("Com%dNavSwitch", index).text, ModeButton, false);
+    monitor.watch(this, IndexedName("Nav%dStbySwitch", index).text, FlipFlop, false);
+    monitor.watch(this, IndexedName("Com%dOnOff", index).text, PowerSwitch, false);
+
+    power_.registerName(IndexedName("Com%dOnOff", index).text);
+    failFlag_.registerName(IndexedName("Nav%dFailFlag", index).text);
+    innerKnobPull_.registerName(IndexedName("Nav%dInnerKnobPull", index).text);
+    obs_.registerName(IndexedName("Nav%dSecondaryObs", index).text);
+    paused_.registerName("Paused");
+
+    using namespace clientevent;
+    if (index == 1) {
+        events_ = {NAV1_RADIO_FRACT_INC, NAV1_RADIO_FRACT_DEC, NAV1_RADIO_WHOLE_INC, NAV1_RADIO_WHOLE_DEC,
+                   NAV1_RADIO_SWAP};
+    } else {
+        events_ = {NAV2_RADIO_FRACT_INC, NAV2_RADIO_FRACT_DEC, NAV2_RADIO_WHOLE_INC, NAV2_RADIO_WHOLE_DEC,
+                   NAV2_RADIO_SWAP};
+    }
+}
+
+void Nav::createDisplay(float originX, float originY, const gfx::FontFamily& lcdFamily,
+                        const gfx::FontFamily& lcd2Family, float fontSize) {
+    auto lcdFont = [](const gfx::FontFamily& family, float size) {
+        return std::make_unique<gfx::Font>(family, size, gfx::FontStyle::Regular, gfx::Unit::Pixel);
+    };
+    const float x = originX;
+    const float y = originY;
+    fields_[ActiveField].setup(LIT_COLOUR, {x - 6.0f, y}, lcdFont(lcdFamily, fontSize));
+    fields_[SecondField].setup(LIT_COLOUR, {x + 162.0f, y}, lcdFont(lcdFamily, fontSize));
+    fields_[CdiField].setup(LIT_COLOUR, {x + 3.0f, y + 38.0f}, lcdFont(lcd2Family, fontSize - 2.0f));
+    fields_[ObsField].setup(LIT_COLOUR, {x + 166.0f, y + 7.0f}, namedFont(u"Tahoma", 12.0f));
+    fields_[ToField].setup(LIT_COLOUR, {x + 340.0f, y + 10.0f}, namedFont(u"Arial", 15.0f));
+    fields_[FromField].setup(LIT_COLOUR, {x + 340.0f, y + 30.0f}, namedFont(u"Arial", 15.0f));
+    fields_[TimerField].setup(LIT_COLOUR, {x + 340.0f, y + 50.0f}, namedFont(u"Arial", 15.0f));
+    for (Field window : {ActiveField, SecondField, CdiField}) {
+        fields_[window].format.setAlignment(gfx::StringAlignment::Near);
+    }
+    fields_[ObsField].setText(u"O\nB\nS");
+    fields_[ToField].setText(u"TO");
+    fields_[FromField].setText(u"FR");
+    fields_[TimerField].setText(u"ET");
+}
+
+// ---- power ----
+
+void Nav::reset() {
+    activeText_[0] = u'\0';
+    secondText_[0] = u'\0';
+    cdiText_[0] = u'\0';
+    failFlag_.set(1.0);
+    mode_ = Frequency;
+    directTune_ = false;
+    setMode_ = false;
+    ready_ = 0;
+    powerTimer_.stop();
+    elapsed_.halt();
+}
+
+void Nav::startPowerTimer() {
+    powerTimer_.duration = POWER_UP_MS;
+    powerTimer_.startNow();
+}
+
+void Nav::powerOn() {
+    reset();
+    if (power_.get() > 0.5) {
+        startPowerTimer();
+    } else {
+        reset();
+    }
+}
+
+void Nav::powerOff() { reset(); }
+
+void Nav::powerSwitch(bool rising) {
+    if (rising && power_.get() > 0.5) {
+        startPowerTimer();
+    } else {
+        reset();
+    }
+}
+
+// ---- frame ----
+
+void Nav::update(int32_t now) {
+    if (ready_ == 0) {
+        if (powerTimer_.expired(now)) {
+            powerTimer_.stop();
+            failFlag_.set(0.0);
+            ready_ = 1;
+            // The timer counts up from power-up.
+            elapsed_.restart();
+        }
+    } else {
+        if (flipFlopHold_.expired(now)) {
+            flipFlopHold_.stop();
+            if (mode_ == Timer) {
+                // A hold in Timer mode stops the timer and lets the knobs set a count-down.
+                blink_.startNow();
+                setMode_ = true;
+                elapsed_.halt();
+            } else {
+                directTune_ = true;
+            }
+        }
+        if (mode_ == Cdi) {
+            if (!innerKnobPulled() && !blink_.running) {
+                blink_.startAt(now);
+            }
+            if (modeHold_.expired(now)) {
+                modeHold_.stop();
+                // A hold of the mode button turns the OBS to the bearing to the station.
+                if (hasNav()) {
+                    obs_.set(NavFormat::reciprocal(radial_.read()));
+                }
+            }
+        }
+        if (mode_ == Timer && (setMode_ || elapsed_.alarming) && !blink_.running) {
+            blink_.startAt(now);
+        }
+        if (paused_.get() <= 0.5) {
+            elapsed_.tick(now);
+        }
+        formatFrequency(activeText_, activeFrequency_.read());
+        updateSecondText();
+        if (mode_ == Cdi) {
+            CdiLine::compose(cdiText_, hasNav_.read(), hasLocalizer_.read(), deviation_.read(), obs_.get(),
+                             radial_.read());
+        } else {
+            cdiText_[0] = u'\0';
+        }
+    }
+    fields_[ActiveField].setText(textOf(activeText_));
+    fields_[SecondField].setText(textOf(secondText_));
+    fields_[CdiField].setText(textOf(cdiText_));
+}
+
+void Nav::updateSecondText() {
+    switch (mode_) {
+    case Frequency:
+        if (directTune_) {
+            secondText_[0] = u'\0';
+        } else {
+            formatFrequency(secondText_, standbyFrequency_.read());
+        }
+        break;
+    case Cdi:
+        if (hasLocalizer()) {
+            widenInto(secondText_, LOCALIZER);
+        } else {
+            NavFormat::pointDigits(host::truncToInt32(obs_.get()), secondText_);
+        }
+        break;
+    case BearingTo:
+    case RadialFrom:
+        if (!hasNav() || hasLocalizer()) {
+            widenInto(secondText_, NO_BEARING);
+        } else {
+            const int32_t bearingTo = NavFormat::reciprocal(radial_.read());
+            int32_t shown = bearingTo;
+            if (mode_ == RadialFrom) {
+                shown = bearingTo - 180;
+                if (shown < 0) {
+                    shown += 360;
+                }
+            }
+            NavFormat::pointDigits(shown, secondText_);
+        }
+        break;
+    case Timer:
+        updateTimerText();
+        break;
+    }
+}
+
+void Nav::updateTimerText() {
+    advanceBlink();
+    // The time blinks while the alarm is on.
+    if (elapsed_.alarming && !blinkOn_) {
+        secondText_[0] = u'\0';
+        return;
+    }
+    NavFormat::timerText(elapsed_.count, secondText_);
+}
+
+void Nav::advanceBlink() noexcept {
+    if (blink_.expired(host::clockMs())) {
+        blink_.stop();
+        blinkOn_ = !blinkOn_;
+    }
+}
+
+bool Nav::obsVisible() noexcept {
+    if (mode_ != Cdi) {
+        return false;
+    }
+    // Steady while the knob is pulled (it tunes then); blinking while it sets the OBS.
+    if (innerKnobPulled()) {
+        return true;
+    }
+    advanceBlink();
+    return blinkOn_;
+}
+
+void Nav::draw(gfx::Graphics& graphics) {
+    fields_[ActiveField].draw(graphics);
+    fields_[SecondField].draw(graphics);
+    fields_[CdiField].draw(graphics);
+    if (obsVisible()) {
+        fields_[ObsField].draw(graphics);
+    }
+    if (mode_ == BearingTo) {
+        fields_[ToField].draw(graphics);
+    }
+    if (mode_ == RadialFrom) {
+        fields_[FromField].draw(graphics);
+    }
+    if (mode_ == Timer && !(setMode_ && !blinkOn_)) {
+        fields_[TimerField].draw(graphics);
+    }
+}
+
+void Nav::drawUnlitSegments(gfx::Graphics& graphics) {
+    setTextColour(UNLIT_COLOUR);
+    fields_[ActiveField].setText(u"188.88");
+    fields_[SecondField].setText(u"188.88");
+    fields_[CdiField].setText(u"H####XWWWWH");
+    for (TextGauge& field : fields_) {
+        field.draw(graphics);
+    }
+    setTextColour(LIT_COLOUR);
+}
+
+void Nav::setTextColour(gfx::Argb colour) {
+    for (TextGauge& field : fields_) {
+        field.brush.setColour(colour);
+    }
+}
+
+std::u16string_view Nav::activeText() const noexcept { return textOf(activeText_); }
+std::u16string_view Nav::secondText() const noexcept { return textOf(secondText_); }
+std::u16string_view Nav::cdiText() const noexcept { return textOf(cdiText_); }
+
+// ---- controls ----
+
+void Nav::onInputChanged(int32_t listenerId, double newValue, double oldValue) {
+    const bool rising = newValue > oldValue;
+    if (listenerId == PowerSwitch) {
+        powerSwitch(rising);
+        return;
+    }
+    if (ready_ != 1) {
+        return;
+    }
+    switch (listenerId) {
+    case InnerKnob:
+        innerKnob(rising);
+        break;
+    case OuterKnob:
+        outerKnob(rising);
+        break;
+    case FlipFlop:
+        flipFlop(rising);
+        break;
+    case ModeButton:
+        modeButton(rising);
+        break;
+    default:
+        break;
+    }
+}
+
+void Nav::tuneStep(uint32_t event) {
+    SimEventBridge& bridge = SimEventBridge::instance();
+    // Swap, tune, swap retunes the active frequency.
+    if (directTune_) {
+        bridge.send(events_.swap);
+    }
+    bridge.send(event);
+    if (directTune_) {
+        bridge.send(events_.swap);
+    }
+}
+
+void Nav::innerKnob(bool up) {
+    if (mode_ == Cdi && !innerKnobPulled()) {
+        obsStep(up);
+    } else if (mode_ == Timer && setMode_) {
+        const int64_t step = innerKnobPulled() ? 10 : 1;
+        setCountdown(up ? step : -step);
+    } else {
+        tuneStep(up ? events_.khzUp : events_.khzDown);
+    }
+}
+
+void Nav::outerKnob(bool up) {
+    if (mode_ == Timer && setMode_) {
+        setCountdown(up ? 60 : -60);
+    } else {
+        tuneStep(up ? events_.mhzUp : events_.mhzDown);
+    }
+}
+
+void Nav::obsStep(bool up) {
+    const int32_t step = obsAccelerator_.step();
+    // An overshoot does not carry: 355 + 10 gives 0, 5 - 10 gives 359.
+    if (up) {
+        obs_.set(obs_.get() + step);
+        if (obs_.get() > 359.0) {
+            obs_.set(0.0);
+        }
+    } else {
+        obs_.set(obs_.get() - step);
+        if (obs_.get() < 0.0) {
+            obs_.set(359.0);
+        }
+    }
+}
+
+void Nav::setCountdown(int64_t change) {
+    const int64_t seconds = static_cast<int64_t>(elapsed_.count) + change;
+    if (seconds >= 0 && seconds <= LONGEST_COUNTDOWN) {
+        elapsed_.count = static_cast<uint32_t>(seconds);
+    }
+}
+
+void Nav::flipFlop(bool pressed) {
+    switch (mode_) {
+    case Frequency:
+        if (pressed) {
+            if (directTune_) {
+                directTune_ = false;
+            } else {
+                flipFlopHold_.startNow();
+            }
+        } else if (flipFlopHold_.running) {
+            flipFlopHold_.stop();
+            SimEventBridge::instance().send(events_.swap);
+        }
+        break;
+    case Timer:
+        if (pressed) {
+            if (setMode_) {
+                // Start the count-down from the time set.
+                setMode_ = false;
+                blink_.stop();
+                elapsed_.countdown = true;
+                elapsed_.running = true;
+                elapsed_.lastTick = host::clockMs();
+            } else {
+                flipFlopHold_.startNow();
+            }
+        } else if (flipFlopHold_.running) {
+            flipFlopHold_.stop();
+            elapsed_.restart();
+        }
+        break;
+    case Cdi:
+    case BearingTo:
+    case RadialFrom:
+        if (!pressed) {
+            SimEventBridge::instance().send(events_.swap);
+        }
+        break;
+    }
+}
+
+void Nav::modeButton(bool pressed) {
+    if (pressed) {
+        modeHold_.startNow();
+    } else if (modeHold_.running) {
+        modeHold_.stop();
+        mode_ = static_cast<Mode>((mode_ + 1) % MODE_COUNT);
+    }
+    // Outside the standby-frequency mode the knobs retune the active frequency.
+    directTune_ = mode_ != Frequency;
+}
+
+} // namespace avionics

@@ -1,0 +1,50 @@
+#pragma once
+// A private HOME for one test, whose Documents folder holds (or, on request, lacks) the variant folder
+// the radios keep their channel files in. The test process never loads a module named Zarn.so, so the
+// files live in the second variant's folder.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+
+class TestHome {
+public:
+    explicit TestHome(bool withVariantFolder = true) {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "-" + info->name();
+        for (char& c : name) {
+            if (c == '/') {
+                c = '_';
+            }
+        }
+        home_ =
+            std::filesystem::temp_directory_path() / ("radios-" + std::to_string(::getpid()) + "-" + name);
+        std::filesystem::remove_all(home_);
+        std::filesystem::create_directories(withVariantFolder ? folder() : home_ / "Documents");
+        ::setenv("HOME", home_.c_str(), 1);
+    }
+    ~TestHome() { std::filesystem::remove_all(home_); }
+    TestHome(const TestHome&) = delete;
+    TestHome& operator=(const TestHome&) = delete;
+
+    std::filesystem::path folder() const { return home_ / "Documents" / "Brelk" / "FSX" / "Toviwing"; }
+    std::filesystem::path comFile(int index) const {
+        return folder() / ("Com_" + std::to_string(index) + ".txt");
+    }
+
+    static std::string read(const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    static void write(const std::filesystem::path& path, const std::string& bytes) {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << bytes;
+    }
+
+private:
+    std::filesystem::path home_;
+};
