@@ -60,7 +60,11 @@ void Avionics::install() {
 }
 
 void Avionics::buildDevices() {
-    // The devices of the stack, in build order (see the table above), join here.
+    constexpr float LCD_SIZE = 46.0f;
+    com1_.build(1, -5.0f, 0.0f, face(Face::ZarnLcd), LCD_SIZE);
+    com2_.build(2, -5.0f, 94.0f, face(Face::ZarnLcd), LCD_SIZE);
+    nav1_.build(1, 362.0f, 0.0f, face(Face::ZarnLcd), face(Face::ZarnLcd2), LCD_SIZE);
+    nav2_.build(2, 362.0f, 94.0f, face(Face::ZarnLcd), face(Face::ZarnLcd2), LCD_SIZE);
 }
 
 void Avionics::renderBackground() {
@@ -70,8 +74,11 @@ void Avionics::renderBackground() {
     drawUnlitSegments(graphics);
 }
 
-void Avionics::drawUnlitSegments(gfx::Graphics&) {
-    // Every device's unlit segments, in the background's order, join here; then the clock's face.
+void Avionics::drawUnlitSegments(gfx::Graphics& graphics) {
+    com1_.drawUnlitSegments(graphics);
+    com2_.drawUnlitSegments(graphics);
+    nav1_.drawUnlitSegments(graphics);
+    nav2_.drawUnlitSegments(graphics);
 }
 
 void Avionics::checkRxp() {
@@ -140,19 +147,27 @@ void Avionics::followAvionicsBus(bool on) {
 }
 
 void Avionics::powerOnAvionicsDevices() {
-    // The power-on list, in its order, joins here.
+    com1_.powerOn();
+    com2_.powerOn();
+    nav1_.powerOn();
+    nav2_.powerOn();
 }
 
 void Avionics::powerOffAvionicsDevices() {
-    // The power-off list, in its order, joins here.
+    // The COM radios (and the transponder and DME) get no call: they keep their state, unseen.
+    nav1_.powerOff();
+    nav2_.powerOff();
 }
 
 void Avionics::updateMainBusDevices(int32_t) {
     // The clock's update and its two text fields join here.
 }
 
-void Avionics::updateAvionicsDevices(int32_t) {
-    // The avionics bus's devices, in update order, join here.
+void Avionics::updateAvionicsDevices(int32_t now) {
+    com1_.update(now);
+    com2_.update(now);
+    nav1_.update(now);
+    nav2_.update(now);
 }
 
 void Avionics::draw(gfx::Graphics& graphics) {
@@ -185,8 +200,11 @@ void Avionics::drawBackground(gfx::Graphics& graphics) {
     graphics.drawCachedBitmap(*cachedBackground_, 0, 0);
 }
 
-void Avionics::drawPoweredDevices(gfx::Graphics&) {
-    // The avionics bus's devices, in draw order, join here.
+void Avionics::drawPoweredDevices(gfx::Graphics& graphics) {
+    com1_.draw(graphics);
+    com2_.draw(graphics);
+    nav1_.draw(graphics);
+    nav2_.draw(graphics);
 }
 
 void Avionics::createSurface(GaugeSurface gauge, void* deviceContext) {

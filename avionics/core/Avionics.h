@@ -4,6 +4,8 @@
 #include "avionics/core/AdfNeedle.h"
 #include "avionics/core/HeadingDriver.h"
 #include "avionics/display/ResourceFont.h"
+#include "avionics/radios/Com.h"
+#include "avionics/radios/Nav.h"
 #include "host/NamedVariable.h"
 #include "platform/Platform.h"
 #include "platform/graphics/Graphics.h"
@@ -99,6 +101,10 @@ private:
     std::unique_ptr<gfx::CachedBitmap> cachedBackground_; // null until the first repaint
 
     // Devices, in the order they are built.
+    Com com1_;
+    Com com2_;
+    Nav nav1_;
+    Nav nav2_;
     HeadingDriver heading_;
     AdfNeedle adfNeedle_;
 

@@ -25,6 +25,9 @@ struct InstalledFrame {
         host::bindImportTable(&table);
         panels.set("AvionicsElecPower", 1.0);
         panels.set("FSXBusVoltage", 13.8);
+        for (const char* radioSwitch : {"Com1OnOff", "Com2OnOff", "Nav1OnOff", "Nav2OnOff"}) {
+            panels.set(radioSwitch, 1.0);
+        }
         panels.setSimVar("ADF SIGNAL", "number", 1, 400.0);
         panels.setSimVar("ADF RADIAL", "degrees", 1, 90.0);
         avionics::InputMonitor::instance().clear();

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -269,6 +270,81 @@ TEST_F(FrameTest, LightmapDrawClearsItsPendingRepaint) {
     frame.createSurface(GaugeSurface::Lightmap, &light);
     frame.drawLightmap();
     EXPECT_FALSE(Avionics::lightmapRepaint);
+}
+
+// Pixels of a region that show the lit LCD colour (red well above the unlit segments' level) and
+// pixels that differ from the panel colour at all.
+struct RegionCount {
+    int lit = 0;
+    int marked = 0;
+};
+
+RegionCount countRegion(const std::vector<uint32_t>& pixels, int x0, int y0, int x1, int y1) {
+    RegionCount count;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            const uint32_t pixel = pixels[static_cast<size_t>(y) * 1024 + static_cast<size_t>(x)];
+            count.lit += ((pixel >> 16) & 0xFF) > 0x80 ? 1 : 0;
+            count.marked += pixel != PANEL ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+TEST_F(FrameTest, TheRadiosWatchInBuildOrderAndOnceAfterEachInstall) {
+    install();
+    // One unbroken run of watches per device: COM 1, COM 2, NAV 1, NAV 2.
+    std::vector<const avionics::InputMonitorListener*> runs;
+    for (const avionics::Watch& watch : avionics::InputMonitor::instance().watches()) {
+        if (runs.empty() || runs.back() != watch.listener) {
+            runs.push_back(watch.listener);
+        }
+    }
+    ASSERT_EQ(runs.size(), 4u);
+    EXPECT_EQ(std::set<const void*>(runs.begin(), runs.end()).size(), 4u);
+    EXPECT_EQ(avionics::InputMonitor::instance().watches().front().variable.name.substr(0, 4), "Com1");
+    const size_t watches = avionics::InputMonitor::instance().watches().size();
+    avionics::InputMonitor::instance().clear(); // pre-kill
+    frame.install();
+    EXPECT_EQ(avionics::InputMonitor::instance().watches().size(), watches);
+}
+
+TEST_F(FrameTest, TheBackgroundHoldsTheUnlitSegmentsAndSurvivesANewSurface) {
+    install();
+    Avionics::requestRedraw();
+    ASSERT_TRUE(drawFrame());
+    const RegionCount first = countRegion(pixels, 0, 0, 360, 94);
+    EXPECT_GT(first.marked, 200) << "COM 1's unlit segments come from the cached background";
+
+    // The host gives the gauge a new surface: the old cached copy fails there and is made again.
+    std::vector<uint32_t> newPixels(1024 * 447, UNTOUCHED);
+    platform::GaugeHostDC newDc{platform::GAUGE_HOST_DC_MAGIC, 1024, 447, 1024 * 4, newPixels.data()};
+    frame.createSurface(GaugeSurface::Avionics, &newDc);
+    Avionics::requestRedraw();
+    frame.drawAvionics();
+    EXPECT_EQ(newPixels[0], PANEL);
+    EXPECT_EQ(countRegion(newPixels, 0, 0, 360, 94).marked, first.marked);
+}
+
+TEST_F(FrameTest, PoweredRadiosAreDrawnAndGoDarkWhenTheAvionicsBusGoesOff) {
+    host.set("Com1OnOff", 1.0);
+    host.set("Nav1OnOff", 1.0);
+    install();
+    for (int i = 0; i < 80; ++i) { // past the radios' power-up
+        runFrame();
+    }
+    Avionics::requestRedraw();
+    runFrame();
+    const RegionCount on = countRegion(pixels, 0, 0, 360, 94);
+    EXPECT_GT(on.lit, 100) << "COM 1's frequencies are lit";
+
+    host.set("AvionicsElecPower", 0.0);
+    Avionics::requestRedraw();
+    runFrame();
+    const RegionCount off = countRegion(pixels, 0, 0, 360, 94);
+    EXPECT_EQ(off.lit, 0);
+    EXPECT_GT(off.marked, 200) << "the unlit segments stay";
+    EXPECT_EQ(countRegion(pixels, 362, 0, 1024, 94).lit, 0) << "NAV 1 is dark too";
 }
 
 class RxpTest : public FrameTest {
