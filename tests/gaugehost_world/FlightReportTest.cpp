@@ -1,0 +1,266 @@
+// The flight trace (rows, interval, CSV) and the report page: well formed, self-contained, the
+// pictures embedded in time order, the plots drawn from the trace with the events marked.
+#include "MarkupChecker.h"
+
+#include "tools/gaugehost/world/Base64.h"
+#include "tools/gaugehost/world/FlightReport.h"
+#include "tools/gaugehost/world/FlightTrace.h"
+#include "tools/gaugehost/world/SvgPlot.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace gaugehost::world {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::markupProblem;
+
+std::string readText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+size_t count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) {
+        ++n;
+    }
+    return n;
+}
+
+class TempFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() /
+                 ("gaugehost_world_" +
+                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+    fs::path folder;
+};
+
+TEST(Base64Test, EncodesTheStandardVectors) {
+    const std::pair<std::string, std::string> cases[] = {{"", ""},
+                                                         {"f", "Zg=="},
+                                                         {"fo", "Zm8="},
+                                                         {"foo", "Zm9v"},
+                                                         {"foob", "Zm9vYg=="},
+                                                         {"fooba", "Zm9vYmE="},
+                                                         {"foobar", "Zm9vYmFy"}};
+    for (const auto& [plain, encoded] : cases) {
+        const std::vector<uint8_t> bytes(plain.begin(), plain.end());
+        EXPECT_EQ(Base64::encode(bytes), encoded) << plain;
+    }
+    const std::vector<uint8_t> high{0xFF, 0xFE, 0x00};
+    EXPECT_EQ(Base64::encode(high), "//4A");
+}
+
+using FlightTraceTest = TempFolder;
+
+TEST_F(FlightTraceTest, StreamsRowsToCsvAndKeepsThemForTheReport) {
+    FlightTrace trace({"altitude", "heading"});
+    trace.reserveRows(8);
+    std::string error;
+    const fs::path csv = folder / "trace.csv";
+    ASSERT_TRUE(trace.openCsv(csv.string(), error)) << error;
+    const double first[] = {3000.0, 90.5};
+    const double second[] = {3001.25, NAN};
+    trace.addRow(0.0, first);
+    trace.addRow(0.5, second);
+    trace.addRow(1.0, std::span<const double>(first, 1)); // a short row: the rest is missing
+    trace.closeCsv();
+    EXPECT_EQ(readText(csv), "time,altitude,heading\n0,3000,90.5\n0.5,3001.25,nan\n1,3000,nan\n");
+    ASSERT_EQ(trace.rowCount(), 3u);
+    EXPECT_EQ(trace.column("heading"), 1);
+    EXPECT_EQ(trace.column("nothing"), -1);
+    EXPECT_DOUBLE_EQ(trace.value(1, 0), 3001.25);
+    EXPECT_EQ(trace.series(0), (std::vector<double>{3000.0, 3001.25, 3000.0}));
+}
+
+TEST_F(FlightTraceTest, CsvOpenedLateStillGetsEveryRow) {
+    FlightTrace trace({"x"});
+    const double value[] = {1.5};
+    trace.addRow(0.0, value);
+    std::string error;
+    ASSERT_TRUE(trace.openCsv((folder / "late.csv").string(), error));
+    trace.addRow(0.1, value);
+    trace.closeCsv();
+    EXPECT_EQ(readText(folder / "late.csv"), "time,x\n0,1.5\n0.1,1.5\n");
+}
+
+TEST_F(FlightTraceTest, UnwritableCsvIsAnError) {
+    FlightTrace trace({"x"});
+    std::string error;
+    EXPECT_FALSE(trace.openCsv((folder / "no such folder" / "trace.csv").string(), error));
+    EXPECT_NE(error.find("no such folder"), std::string::npos) << error;
+}
+
+TEST(FlightTraceIntervalTest, RowsAreDueOncePerInterval) {
+    FlightTrace trace({"x"});
+    trace.setInterval(0.5);
+    const double value[] = {0.0};
+    int rows = 0;
+    for (int frame = 0; frame < 90; ++frame) { // 3 s at 30 frames per second
+        const double t = frame / 30.0;
+        if (trace.due(t)) {
+            trace.addRow(t, value);
+            ++rows;
+        }
+    }
+    EXPECT_EQ(rows, 6);
+    EXPECT_NEAR(trace.times()[1], 0.5, 1e-9);
+    trace.setInterval(0.0);
+    EXPECT_TRUE(trace.due(trace.times().back()));
+}
+
+TEST(SvgPlotTest, NiceStepsAreOneTwoOrFiveTimesAPowerOfTen) {
+    const std::pair<double, double> cases[] = {
+        {10.0, 2.0}, {360.0, 50.0}, {1.0, 0.2}, {7.3, 1.0}, {4000.0, 1000.0}};
+    for (const auto& [range, step] : cases) {
+        EXPECT_DOUBLE_EQ(SvgPlot::niceStep(range, 5), step) << range;
+    }
+    EXPECT_DOUBLE_EQ(SvgPlot::niceStep(0.0, 5), 1.0);
+    EXPECT_DOUBLE_EQ(SvgPlot::niceStep(NAN, 5), 1.0);
+}
+
+TEST(SvgPlotTest, LongSeriesAreThinnedButKeepASingleFrameSpike) {
+    SvgPlot plot("Vertical speed", "fpm");
+    SvgPlot::Line line{"vs", "#000", {}, {}};
+    for (int i = 0; i < 100000; ++i) {
+        line.times.push_back(i / 30.0);
+        line.values.push_back(i == 54321 ? 1000.0 : 0.0);
+    }
+    plot.addLine(line);
+    plot.setValueRange(-1000.0, 1000.0);
+    const std::string svg = plot.render(960, 220);
+    EXPECT_EQ(markupProblem(svg), "");
+    // About four points per pixel column of the 880-pixel plot area, not one per sample.
+    EXPECT_LT(count(svg, ","), 4000u);
+    // The spike reaches the top of the area (y = 28) once.
+    EXPECT_NE(svg.find(",28.0 "), std::string::npos);
+}
+
+TEST(SvgPlotTest, HeadingLinesBreakAtTheWrapAndMissingValuesLeaveGaps) {
+    SvgPlot plot("Heading", "degrees");
+    plot.addLine({"hdg", "#000", {0, 1, 2, 3, 4, 5}, {357, 359, 1, 3, NAN, 5}, false, 180.0});
+    plot.setValueRange(0.0, 360.0);
+    const std::string svg = plot.render(400, 200);
+    EXPECT_EQ(markupProblem(svg), "");
+    EXPECT_EQ(count(svg, "<polyline"), 3u); // 357-359 | 1-3 | 5
+}
+
+TEST(SvgPlotTest, MarkersCarryEscapedLabelsAndStayInsideTheTimeRange) {
+    SvgPlot plot("Bank", "degrees");
+    plot.addLine({"bank", "#000", {0, 10}, {0, 5}});
+    plot.addMarker({5.0, "press: <ALT> & \"ARM\"", "#f00"});
+    plot.addMarker({50.0, "after the end", "#f00"});
+    const std::string svg = plot.render(400, 200);
+    EXPECT_EQ(markupProblem(svg), "");
+    EXPECT_NE(svg.find("press: &lt;ALT&gt; &amp; &quot;ARM&quot;"), std::string::npos);
+    EXPECT_EQ(svg.find("after the end"), std::string::npos);
+}
+
+class FlightReportTest : public TempFolder {
+protected:
+    FlightReportTest() : trace({"heading_gyro", "heading_bug", "bank", "nav1_gs_error"}) {}
+    void fillTrace() {
+        for (int i = 0; i <= 300; ++i) {
+            const double t = i / 10.0;
+            const double row[] = {std::fmod(350.0 + t * 2.0, 360.0), 30.0, t < 15 ? 15.0 : 0.0, 0.0};
+            trace.addRow(t, row);
+        }
+    }
+    fs::path picture(const char* name, std::vector<uint8_t> bytes) {
+        const fs::path path = folder / name;
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return path;
+    }
+    FlightTrace trace;
+};
+
+TEST_F(FlightReportTest, PageIsWellFormedSelfContainedAndPicturesComeFirstInTimeOrder) {
+    fillTrace();
+    FlightReport report(trace);
+    report.setTitle("default <scenario>");
+    for (const ReportPlot& plot : FlightReport::standardPlots()) {
+        report.addPlot(plot);
+    }
+    const fs::path late = picture("late.png", {0x89, 'P', 'N', 'G', 1, 2, 3});
+    const fs::path early = picture("early.png", {0x89, 'P', 'N', 'G', 9, 9});
+    report.addScreenshot({20.0, late.string(), "after the turn"});
+    report.addScreenshot({2.0, early.string(), "engaged"});
+    report.addScreenshot({25.0, (folder / "gone.png").string(), "lost"});
+    report.addEvent({3.0, ReportEvent::Kind::Press, "ApHdgButton"});
+    report.addEvent({1.0, ReportEvent::Kind::Mode, "autopilot engaged"});
+    report.addFact("frames", "301");
+
+    const fs::path page = folder / "report.html";
+    std::string error;
+    ASSERT_TRUE(report.write(page.string(), error)) << error;
+    const std::string html = readText(page);
+    EXPECT_EQ(markupProblem(html), "");
+    EXPECT_NE(html.find("<title>default &lt;scenario&gt;</title>"), std::string::npos);
+
+    // Self-contained: nothing is fetched from elsewhere.
+    EXPECT_EQ(html.find("src=\"http"), std::string::npos);
+    EXPECT_EQ(html.find("href="), std::string::npos);
+    EXPECT_EQ(html.find("<script"), std::string::npos);
+
+    const size_t earlyAt =
+        html.find("data:image/png;base64," + Base64::encode(std::vector<uint8_t>{0x89, 'P', 'N', 'G', 9, 9}));
+    const size_t lateAt = html.find("data:image/png;base64," +
+                                    Base64::encode(std::vector<uint8_t>{0x89, 'P', 'N', 'G', 1, 2, 3}));
+    ASSERT_NE(earlyAt, std::string::npos);
+    ASSERT_NE(lateAt, std::string::npos);
+    EXPECT_LT(earlyAt, lateAt);
+    EXPECT_NE(html.find("picture missing"), std::string::npos);
+    EXPECT_LT(lateAt, html.find("<svg")); // pictures first
+
+    // The plots whose columns the trace has; the glideslope plot is optional and all zero here.
+    EXPECT_NE(html.find(">Heading <tspan"), std::string::npos);
+    EXPECT_NE(html.find(">Bank <tspan"), std::string::npos);
+    EXPECT_EQ(html.find(">Glideslope <tspan"), std::string::npos);
+    EXPECT_EQ(html.find(">Servos <tspan"), std::string::npos); // no such columns in this trace
+    // Each drawn plot marks both events; the events table lists them in time order.
+    EXPECT_EQ(count(html, "<title>1.00 s: mode: autopilot engaged</title>"), 2u);
+    EXPECT_LT(html.find("<td>1.00</td>"), html.find("<td>3.00</td>"));
+}
+
+TEST_F(FlightReportTest, EmptyTraceStillGivesAPage) {
+    FlightReport report(trace);
+    report.addPlot(FlightReport::standardPlots().front());
+    const std::string html = report.render();
+    EXPECT_EQ(markupProblem(html), "");
+    EXPECT_NE(html.find("No trace was recorded"), std::string::npos);
+}
+
+TEST_F(FlightReportTest, UnwritablePageIsAnError) {
+    FlightReport report(trace);
+    std::string error;
+    EXPECT_FALSE(report.write((folder / "missing" / "report.html").string(), error));
+    EXPECT_FALSE(error.empty());
+}
+
+TEST(MarkupCheckerTest, FindsTheFaultsItIsThereFor) {
+    EXPECT_EQ(markupProblem("<a><b/></a>"), "");
+    EXPECT_NE(markupProblem("<a><b></a>"), "");
+    EXPECT_NE(markupProblem("<a x=1></a>"), "");
+    EXPECT_NE(markupProblem("<a>1 < 2</a>"), "");
+    EXPECT_NE(markupProblem("<a>R&D</a>"), "");
+    EXPECT_NE(markupProblem("<a>"), "");
+}
+
+} // namespace
+} // namespace gaugehost::world

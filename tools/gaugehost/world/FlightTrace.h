@@ -1,0 +1,60 @@
+#pragma once
+// The run's trace: one row of chosen values per sample (every frame, or at a chosen interval),
+// kept in memory for the report and streamed to a CSV file as it is taken, so that a run that dies
+// still leaves its trace up to the last row. With the capacity reserved up front a row costs no
+// allocation.
+#include <cstddef>
+#include <cstdio>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gaugehost::world {
+
+class FlightTrace {
+public:
+    // The first column is always "time" (seconds); `columns` follow it.
+    explicit FlightTrace(std::vector<std::string> columns);
+    ~FlightTrace();
+    FlightTrace(const FlightTrace&) = delete;
+    FlightTrace& operator=(const FlightTrace&) = delete;
+
+    // Rows are taken at most every `seconds` (0: every frame).
+    void setInterval(double seconds) noexcept { interval_ = seconds > 0.0 ? seconds : 0.0; }
+    double interval() const noexcept { return interval_; }
+    void reserveRows(size_t rows);
+
+    // Starts streaming to a CSV file (header first); false with `error` set when it cannot be created.
+    bool openCsv(const std::string& path, std::string& error);
+    void closeCsv() noexcept;
+
+    // Whether a row is due at `seconds` (always for the first row).
+    bool due(double seconds) const noexcept;
+    // Adds a row; `values` has one value per column after "time" (missing ones read as NaN).
+    void addRow(double seconds, std::span<const double> values);
+
+    size_t columnCount() const noexcept { return columns_.size(); } // without "time"
+    const std::vector<std::string>& columns() const noexcept { return columns_; }
+    // The index of a column, or -1.
+    int column(std::string_view name) const noexcept;
+    size_t rowCount() const noexcept { return times_.size(); }
+    const std::vector<double>& times() const noexcept { return times_; }
+    double value(size_t row, size_t column) const noexcept { return values_[row * columns_.size() + column]; }
+    // One column over all rows (allocates: for the report, after the run).
+    std::vector<double> series(size_t column) const;
+
+    static void formatNumber(double value, char* buffer, size_t size) noexcept;
+
+private:
+    void writeCsvRow(size_t row) noexcept;
+
+    std::vector<std::string> columns_;
+    std::vector<double> times_;
+    std::vector<double> values_;
+    double interval_ = 0.0;
+    double lastRow_ = 0.0;
+    std::FILE* csv_ = nullptr;
+};
+
+} // namespace gaugehost::world
