@@ -12,6 +12,10 @@ namespace {
 
 constexpr uint32_t TEXTURE_BYTES = 3145728;
 
+// A header field by value: the headers are packed as in the file, so a reference to a field may be
+// misaligned.
+template <typename Field> Field valueOf(Field field) { return field; }
+
 class SimpleBitmapLoad : public ::testing::Test {
 protected:
     SimpleBitmapLoad() : memory(TEXTURE_BYTES + 16, 0xEE) {
@@ -39,10 +43,10 @@ TEST_F(SimpleBitmapLoad, TextureFileLoadsItsBytesAsStoredAndKeepsItsHeaders) {
     ASSERT_TRUE(loadFile(bmpFile(BmpForm{}, pixels)));
     EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), memory.begin()));
     EXPECT_EQ(memory[TEXTURE_BYTES], 0xEE); // nothing beyond the pixel byte count
-    EXPECT_EQ(bitmap.fileHeader().type, 0x4D42);
-    EXPECT_EQ(bitmap.fileHeader().pixelDataOffset, 54u);
-    EXPECT_EQ(bitmap.infoHeader().width, 1024);
-    EXPECT_EQ(bitmap.infoHeader().bitCount, 24);
+    EXPECT_EQ(valueOf(bitmap.fileHeader().type), 0x4D42);
+    EXPECT_EQ(valueOf(bitmap.fileHeader().pixelDataOffset), 54u);
+    EXPECT_EQ(valueOf(bitmap.infoHeader().width), 1024);
+    EXPECT_EQ(valueOf(bitmap.infoHeader().bitCount), 24);
     EXPECT_FALSE(bitmap.ownsPixels());
 }
 
@@ -190,7 +194,7 @@ TEST(SimpleBitmapCopy, BecomesAnOwningCopy) {
     pixels[0] = 0;
     EXPECT_TRUE(copy.ownsPixels());
     EXPECT_EQ(copy.pixelByteCount(), 3u);
-    EXPECT_EQ(copy.infoHeader().width, 77);
+    EXPECT_EQ(valueOf(copy.infoHeader().width), 77);
     EXPECT_EQ(copy.pixels()[0], 9);
     EXPECT_NE(copy.pixels(), pixels.data());
     ASSERT_TRUE(copy.copyFrom(copy)); // a copy of itself changes nothing

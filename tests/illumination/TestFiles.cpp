@@ -32,7 +32,7 @@ std::vector<uint8_t> bmpFile(const BmpForm& form, const std::vector<uint8_t>& pi
     put<uint32_t>(bytes, 30, form.compression);
     put<int32_t>(bytes, 38, 2835);
     put<int32_t>(bytes, 42, 2835);
-    std::memcpy(bytes.data() + headerBytes, pixelBytes.data(), pixelBytes.size());
+    std::copy(pixelBytes.begin(), pixelBytes.end(), bytes.begin() + static_cast<std::ptrdiff_t>(headerBytes));
     return bytes;
 }
 
