@@ -57,6 +57,7 @@ struct FakeHostCalls {
     static void elementKill(void* element) { current().elementCalls.push_back({0xE8, element, nullptr}); }
     static int32_t registerNamedVariable(const char* name) { return current().registerName(name); }
     static double getNamedVariableValue(int32_t id) {
+        ++current().namedReads;
         auto found = current().namedValues_.find(id);
         return found != current().namedValues_.end() ? found->second : 0.0;
     }
@@ -82,6 +83,7 @@ struct FakeHostCalls {
 FakeHost::FakeHost() {
     gCurrent = this;
     messageBoxes().clear();
+    varGets_.reserve(4096); // so that logging a frame's reads allocates nothing in the frame
     putSlot(table_, 0xB0, &FakeHostCalls::elementQuery);
     putSlot(table_, 0xB8, &FakeHostCalls::elementInstall);
     putSlot(table_, 0xC0, &FakeHostCalls::elementInitialize);

@@ -60,6 +60,8 @@ public:
     std::vector<std::string> calculatorCodes;
 
     std::vector<ElementCall> elementCalls;
+    // get_named_variable_value calls so far.
+    int namedReads = 0;
 
 private:
     friend struct FakeHostCalls;

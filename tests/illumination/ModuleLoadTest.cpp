@@ -398,6 +398,27 @@ TEST_F(FullAircraft, C7RadioStackGoesDarkWithTheAvionicsCircuit) {
     EXPECT_EQ(module->surface(C2).pixel(3, 3), expected(C2, 72));
 }
 
+TEST_F(FullAircraft, FrameWithoutChangesOnlyReadsTheInputs) {
+    module->start(host);
+    module->frame();
+    module->fillSurfaces(0);
+    // Per gauge: its named-variable reads and circuit reads of one pre-draw with nothing changed.
+    const struct {
+        int gauge;
+        int namedReads;
+        size_t circuitReads;
+    } expectedReads[] = {{C2, 4, 0}, {C1, 0, 0}, {C5, 0, 0}, {C7, 2, 1}, {GXML, 2, 0}, {C9, 2, 0}};
+    for (const auto& e : expectedReads) {
+        const int namedBefore = host.namedReads;
+        const size_t circuitBefore = host.varGets().size();
+        module->header(e.gauge).gaugeCallback(&module->header(e.gauge), host::PANEL_SERVICE_PRE_DRAW,
+                                              nullptr);
+        EXPECT_EQ(host.namedReads - namedBefore, e.namedReads) << GAUGE_NAMES[e.gauge];
+        EXPECT_EQ(host.varGets().size() - circuitBefore, e.circuitReads) << GAUGE_NAMES[e.gauge];
+        EXPECT_EQ(module->surface(e.gauge).pixel(3, 3), 0u) << GAUGE_NAMES[e.gauge] << " copied again";
+    }
+}
+
 TEST_F(FullAircraft, FailingCopyIsReportedOnceForItsGauge) {
     module->start(host);
     module->surface(C5).record().magic = 0;
