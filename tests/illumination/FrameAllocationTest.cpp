@@ -26,9 +26,9 @@ namespace {
 using illumination::DimmableLightGauge;
 using illumination::DoubleBitmapDimmableLightGauge;
 
-class FrameAllocation : public LightGaugeFixture {};
+class GaugeFrameAllocation : public LightGaugeFixture {};
 
-TEST_F(FrameAllocation, FramesWithLevelChangesAllocateNothing) {
+TEST_F(GaugeFrameAllocation, FramesWithLevelChangesAllocateNothing) {
     texture("texture/one.bmp", {10, 20, 30});
     texture("texture/two.bmp", {200, 100, 50});
     DoubleBitmapDimmableLightGauge leader{"l",   guid,   illumination::GaugeHeaderRoutines{},
