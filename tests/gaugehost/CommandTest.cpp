@@ -1,0 +1,121 @@
+// The gaugehost program as a user runs it: the built-in scenario end to end with the real modules,
+// and clear errors with exit status 2 for a malformed scenario, a missing module or a bad option.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class Command : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder = fs::path(::testing::TempDir()) / "gaugehost-command" / info->name();
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    Outcome run(const std::string& arguments) const {
+        const std::string command = std::string("'") + GAUGEHOST_EXECUTABLE + "' " + arguments + " >'" +
+                                    (folder / "stdout").string() + "' 2>'" + (folder / "stderr").string() +
+                                    "'";
+        const int raw = std::system(command.c_str());
+        Outcome outcome;
+        outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        outcome.out = readFile(folder / "stdout");
+        outcome.err = readFile(folder / "stderr");
+        return outcome;
+    }
+    fs::path write(const std::string& name, const std::string& text) const {
+        std::ofstream(folder / name) << text;
+        return folder / name;
+    }
+    fs::path folder;
+};
+
+#if defined(GAUGEHOST_REAL_MODULES)
+TEST_F(Command, TheBuiltInScenarioRunsBothModulesEndToEnd) {
+    const fs::path out = folder / "out";
+    const Outcome outcome = run("-o '" + out.string() + "' --no-progress");
+    ASSERT_EQ(outcome.status, 0) << outcome.err << outcome.out;
+    const nlohmann::json summary = nlohmann::json::parse(readFile(out / "summary.json"));
+    EXPECT_EQ(summary["modules"], nlohmann::json({"Zarn.so", "Tovi_Illumination.so"}));
+    EXPECT_EQ(summary["modules_unloaded"], true);
+    EXPECT_EQ(summary["frames"], 1201);
+    ASSERT_EQ(summary["screenshots"].size(), 6u * 8u) << "six screenshots of the eight surfaces";
+    for (const auto& file : summary["screenshots"]) {
+        EXPECT_GT(fs::file_size(out / file.get<std::string>()), 100u) << file;
+    }
+    int unloads = 0;
+    std::ifstream log(out / "events.jsonl");
+    for (std::string line; std::getline(log, line);) {
+        const nlohmann::json record = nlohmann::json::parse(line);
+        if (record["kind"] == "module_unload") {
+            EXPECT_EQ(record["unloaded"], true) << line;
+            ++unloads;
+        }
+    }
+    EXPECT_EQ(unloads, 2);
+    EXPECT_TRUE(fs::exists(out / "home/Documents/Brelk/FSX/Zarnwing/dme"));
+    EXPECT_NE(outcome.out.find("1201 frames"), std::string::npos) << outcome.out;
+}
+
+TEST_F(Command, TheAvionicsModuleRunsUnderItsSiblingName) {
+    const fs::path scenario = write("tovi.toml", "[modules]\navionics = \"Tovi\"\nillumination = false\n"
+                                                 "[run]\nduration = 1\n[[screenshot]]\nat = 0.5\n");
+    const fs::path out = folder / "out";
+    const Outcome outcome = run("'" + scenario.string() + "' -o '" + out.string() + "' -q");
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const nlohmann::json summary = nlohmann::json::parse(readFile(out / "summary.json"));
+    EXPECT_EQ(summary["modules"], nlohmann::json({"Tovi.so"}));
+    EXPECT_TRUE(fs::exists(out / "t000.500_avionics.png"));
+    EXPECT_TRUE(outcome.out.empty()) << "quiet";
+}
+#endif
+
+TEST_F(Command, AMalformedScenarioStopsWithItsFileAndLine) {
+    const fs::path scenario =
+        write("bad.toml", "[run]\nframe_rate = 30\n\n[[action]]\nat = 1\nset = \"X\"\n");
+    const Outcome outcome = run("'" + scenario.string() + "' -o '" + (folder / "out").string() + "'");
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_NE(outcome.err.find(scenario.string() + ":4: \"value\" in [[action]] is missing"),
+              std::string::npos)
+        << outcome.err;
+}
+
+TEST_F(Command, AMissingModuleIsNamed) {
+    const Outcome outcome = run("--zarn /nonexistent/Zarn.so -o '" + (folder / "out").string() + "'");
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_NE(outcome.err.find("avionics module not found: /nonexistent/Zarn.so"), std::string::npos)
+        << outcome.err;
+}
+
+TEST_F(Command, OptionsAreCheckedAndDocumented) {
+    EXPECT_EQ(run("--help").status, 0);
+    const Outcome bad = run("--frame-rate fast");
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("--frame-rate: \"fast\" is not a positive number"), std::string::npos) << bad.err;
+    EXPECT_EQ(run("--bogus").status, 2);
+    const Outcome printed = run("--print-default-scenario");
+    EXPECT_EQ(printed.status, 0);
+    EXPECT_NE(printed.out.find("[[action]]"), std::string::npos);
+}
+
+} // namespace

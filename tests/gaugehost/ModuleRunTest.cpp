@@ -1,0 +1,414 @@
+// Runs of the test module through the whole host: the contract's order of calls, surfaces, the
+// services the module reaches by name, expectations, screenshots, the log and the state files.
+#include "tests/gaugehost/TestRecord.h"
+#include "tools/gaugehost/Host.h"
+#include "tools/gaugehost/ScenarioParser.h"
+#include "tools/gaugehost/ScenarioRunner.h"
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace gaugehost {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string outFolder() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const fs::path folder =
+        fs::path(::testing::TempDir()) / "gaugehost" / info->test_suite_name() / info->name();
+    fs::remove_all(folder);
+    return folder.string();
+}
+
+class ModuleRun : public ::testing::Test {
+protected:
+    RunResult run(const std::string& text) {
+        test::moduleRecords().clear();
+        Scenario scenario = ScenarioParser(&host.state()).parseText(text, "run.toml");
+        RunOptions options;
+        options.outDir = out;
+        options.zarnPath = GAUGEHOST_TEST_MODULE;
+        ScenarioRunner runner(host, std::move(scenario), options);
+        return runner.run();
+    }
+    size_t count(const std::string& record) const {
+        const auto& r = test::moduleRecords();
+        return static_cast<size_t>(std::count(r.begin(), r.end(), record));
+    }
+    std::vector<nlohmann::json> log() const {
+        std::vector<nlohmann::json> records;
+        std::ifstream in(out + "/events.jsonl");
+        for (std::string line; std::getline(in, line);) {
+            records.push_back(nlohmann::json::parse(line)); // every line is one JSON object
+        }
+        return records;
+    }
+
+    static constexpr const char* header = "[modules]\navionics = \"Zarn\"\nillumination = false\n";
+    std::string out = outFolder();
+    Host host;
+};
+
+TEST_F(ModuleRun, TheHostCallsTheModuleInTheContractsOrder) {
+    const RunResult result = run(std::string(header) + "[run]\nframe_rate = 10\nduration = 0.1\n");
+    ASSERT_EQ(result.exitCode, RunResult::Passed) << result.error;
+    EXPECT_EQ(result.frames, 2);
+    const std::vector<std::string> expected = {
+        "module init",
+        "testA service 2",
+        "simconnect ready",
+        "install routine",
+        "testA service 3",
+        "testA service 14",
+        "testB service 2",
+        "install routine",
+        "testB service 3",
+        "testB service 14",
+        // frame 0: pre-update of every gauge, SimConnect between the callbacks, then pre-draw
+        "testA service 6",
+        "testB service 6",
+        "dispatch open",
+        "dispatch vor 0  0",
+        "dispatch exception",
+        "testA service 10",
+        "testB service 10",
+        // frame 1
+        "testA service 6",
+        "testB service 6",
+        "testA service 10",
+        "testB service 10",
+        // closing and unloading
+        "testA service 12",
+        "kill routine",
+        "testB service 12",
+        "kill routine",
+        "module deinit",
+        "static destructor",
+    };
+    EXPECT_EQ(test::moduleRecords(), expected);
+    EXPECT_TRUE(result.allUnloaded);
+}
+
+TEST_F(ModuleRun, ExtraServicesAreSentWhenAsked) {
+    const RunResult result =
+        run(std::string(header) + "[run]\nframe_rate = 10\nduration = 0.0001\nextra_services = true\n");
+    ASSERT_EQ(result.exitCode, RunResult::Passed) << result.error;
+    for (const char* service : {"testA service 4", "testA service 5", "testA service 16", "testA service 7",
+                                "testA service 11", "testA service 13"}) {
+        EXPECT_EQ(count(service), 1u) << service;
+    }
+}
+
+TEST_F(ModuleRun, EachElementGetsAHostSurfaceAndTheHostSeesWhichImagesChanged) {
+    Scenario scenario =
+        ScenarioParser(&host.state()).parseText(std::string(header) + "[run]\nduration = 0.2\n", "s");
+    RunOptions options;
+    options.outDir = out;
+    options.zarnPath = GAUGEHOST_TEST_MODULE;
+    ScenarioRunner runner(host, std::move(scenario), options);
+    ASSERT_TRUE(runner.start()) << runner.result().error;
+    while (!runner.done()) {
+        runner.frame();
+    }
+    GaugeModule& module = *runner.modules().at(0);
+    ASSERT_EQ(module.gauges().size(), 2u);
+    GaugeModule::Gauge& a = module.gauges()[0];
+    GaugeModule::Gauge& b = module.gauges()[1];
+    EXPECT_EQ(a.element->deviceContext, a.surface->deviceContext())
+        << "the device context is at element + 0x74";
+    const platform::GaugeHostDC* dc = a.surface->deviceContext();
+    EXPECT_EQ(dc->magic, platform::GAUGE_HOST_DC_MAGIC);
+    EXPECT_EQ(dc->width, 64);
+    EXPECT_EQ(dc->height, 32);
+    EXPECT_GE(dc->stride, 4 * dc->width);
+    EXPECT_EQ(b.surface->width(), 48);
+    EXPECT_EQ(b.surface->height(), 48) << "no default height: square";
+    EXPECT_EQ(a.surface->pixel(63, 31), 0xFF336699u);
+    EXPECT_EQ(b.surface->pixel(0, 0), 0u);
+    EXPECT_EQ(a.imageChanges, runner.result().frames);
+    EXPECT_EQ(b.imageChanges, 0) << "testB never clears bit 31";
+    EXPECT_TRUE(a.surface->recordIntact());
+    runner.finish();
+}
+
+TEST_F(ModuleRun, TheModuleReachesTheHostServicesByName) {
+    const RunResult result = run(std::string(header) + R"(
+[run]
+frame_rate = 20
+[aircraft]
+title = "Test Aircraft"
+[radios]
+com1 = { active = 118.000, standby = 121.875 }
+[time]
+local = 13:59:59
+[[action]]
+at = 0.5
+set = "TestCommand"
+value = 1
+[[action]]
+at = 1.0
+set = "TestCommand"
+value = 2
+[[action]]
+at = 1.5
+set = "TestCommand"
+value = 3
+[[action]]
+at = 2.0
+set = "TestCommand"
+value = 4
+[[action]]
+at = 2.5
+set = "TestCommand"
+value = 5
+[[action]]
+at = 3.0
+set = "TestCommand"
+value = 6
+[[action]]
+at = 3.5
+event = "HEADING_BUG_INC"
+[[action]]
+at = 3.6
+event = "COM_RADIO_FRACT_INC"
+[[expect]]
+at = 0.6
+named = "TestComStandby"
+equals = 121.900
+tolerance = 1e-9
+[[expect]]
+from = 0
+to = 4
+event = "COM_RADIO_FRACT_INC"
+sent_by = "simconnect"
+count = 1
+[[expect]]
+from = 0
+to = 4
+event = "XPNDR_SET"
+data = 0x7700
+sent_by = "key_event"
+[[expect]]
+at = 2.1
+simvar = "TRANSPONDER CODE:1"
+unit = "BCD16"
+equals = 0x7700
+[[expect]]
+from = 2.5
+to = 2.5
+sound = 8001
+count = 1
+[[expect]]
+from = 0
+to = 4
+message_box = "ERROR: Bitmap tovi_c1_l.bmp not found."
+[[expect]]
+at = 3.0
+named = "TestTitleLength"
+equals = 13
+[[expect]]
+at = 1.2
+named = "TestLocalHour"
+equals = 14
+[[expect]]
+at = 3.7
+simvar = "COM STANDBY FREQUENCY:1"
+equals = 121.925
+tolerance = 1e-9
+)");
+    ASSERT_EQ(result.exitCode, RunResult::Passed)
+        << result.error << (result.failures.empty() ? "" : result.failures[0]);
+    EXPECT_EQ(result.expectationsPassed, 9);
+
+    EXPECT_EQ(count("dispatch event 1001 data 0"), 1u) << "only the host-raised, masked event";
+    EXPECT_EQ(count("dispatch event 1002 data 0"), 1u) << "only the host-raised, plain event";
+    EXPECT_EQ(count("message box answered 1"), 1u);
+    EXPECT_EQ(count("dispatch exception"), 2u) << "the unknown name and the unmapped transmission";
+    EXPECT_DOUBLE_EQ(host.state().autopilot.headingBugDegrees, 1.0)
+        << "the module's transmission moved the bug; the masked keyboard event did not";
+}
+
+TEST_F(ModuleRun, VirtualTimeAdvancesByTheFrameRate) {
+    const RunResult result = run(std::string(header) + R"(
+[run]
+frame_rate = 25
+[host]
+clock_start_ms = 5000
+[[expect]]
+at = 2.0
+named = "TestClockMs"
+equals = 7000
+[[expect]]
+at = 0.04
+named = "TestClockMs"
+equals = 5040
+)");
+    EXPECT_EQ(result.exitCode, RunResult::Passed)
+        << (result.failures.empty() ? result.error : result.failures[0]);
+    EXPECT_EQ(result.frames, 76) << "0 to 3 s (one second after the last entry) at 25 frames per second";
+}
+
+TEST_F(ModuleRun, FailedExpectationsFailTheRunWithFileAndLine) {
+    const RunResult result = run(std::string(header) + R"([run]
+duration = 1
+[[expect]]
+at = 0.5
+named = "TestComStandby"
+equals = 130
+[[expect]]
+from = 0
+to = 1
+sound = 8000
+)");
+    EXPECT_EQ(result.exitCode, RunResult::ExpectationsFailed);
+    ASSERT_EQ(result.failures.size(), 2u);
+    EXPECT_EQ(
+        result.failures[0].rfind("run.toml:6: expectation failed at 0.500 s: \"TestComStandby\" is 118", 0),
+        0u)
+        << result.failures[0];
+    EXPECT_NE(result.failures[1].find("sound 8000 started 0 time(s) between 0.000 s and 1.000 s"),
+              std::string::npos)
+        << result.failures[1];
+}
+
+TEST_F(ModuleRun, PauseFreezesTheWorldButNotTheGauges) {
+    const RunResult result = run(std::string(header) + R"(
+[run]
+frame_rate = 10
+duration = 3
+[time]
+utc = 10:00:00
+[[action]]
+at = 1
+pause = true
+[[action]]
+at = 2
+pause = false
+[[expect]]
+at = 1.5
+named = "Paused"
+equals = 1
+[[expect]]
+at = 2.5
+named = "Paused"
+equals = 0
+)");
+    EXPECT_EQ(result.exitCode, RunResult::Passed);
+    EXPECT_NEAR(host.state().zuluSeconds, 10 * 3600.0 + 2.0, 1e-6) << "3 s run, 1 s of it paused";
+    EXPECT_EQ(count("testA service 6"), 31u);
+}
+
+TEST_F(ModuleRun, ScreenshotsLogAndSummaryAreWritten) {
+    const RunResult result = run(std::string(header) + R"(
+[run]
+duration = 0.5
+[[screenshot]]
+at = 0.2
+name = "first"
+[[screenshot]]
+at = 0.3
+gauges = ["testB"]
+)");
+    ASSERT_EQ(result.exitCode, RunResult::Passed) << result.error;
+    const std::vector<std::string> expected = {"first_testA.png", "first_testB.png", "t000.300_testB.png"};
+    EXPECT_EQ(result.screenshots, expected);
+    cairo_surface_t* png = cairo_image_surface_create_from_png((out + "/first_testA.png").c_str());
+    ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+    EXPECT_EQ(cairo_image_surface_get_width(png), 64);
+    EXPECT_EQ(cairo_image_surface_get_height(png), 32);
+    const auto* pixels = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(png));
+    EXPECT_EQ(pixels[0], 0xFF336699u);
+    cairo_surface_destroy(png);
+
+    std::set<std::string> kinds;
+    for (const nlohmann::json& record : log()) {
+        ASSERT_TRUE(record.contains("t") && record.contains("frame") && record.contains("kind")) << record;
+        kinds.insert(record["kind"].get<std::string>());
+    }
+    for (const char* kind : {"run_start", "module_load", "simconnect_open", "gauge_install", "screenshot",
+                             "module_unload", "run_end"}) {
+        EXPECT_EQ(kinds.count(kind), 1u) << kind;
+    }
+    std::ifstream summary(out + "/summary.json");
+    const nlohmann::json s = nlohmann::json::parse(summary);
+    EXPECT_EQ(s["frames"], result.frames);
+    EXPECT_EQ(s["exit_code"], 0);
+}
+
+TEST_F(ModuleRun, TheModulesStateFilesLiveInTheSandboxHome) {
+    const RunResult result = run(std::string(header) + R"(
+[run]
+duration = 0.1
+[documents]
+com1_channels = ["121.500", "", "118.275"]
+dme = [113, 85]
+vfr_code = 4617
+)");
+    ASSERT_EQ(result.exitCode, RunResult::Passed) << result.error;
+    const fs::path folder = fs::path(out) / "home/Documents/Brelk/FSX/Zarnwing";
+    std::ifstream com(folder / "Com_1.txt", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(com)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.substr(0, 20), "121.500\r\n\r\n118.275\r\n");
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 32);
+    std::ifstream xpdr(folder / "xpdr", std::ios::binary);
+    char code[4] = {};
+    xpdr.read(code, 4);
+    EXPECT_EQ(xpdr.gcount(), 4);
+    EXPECT_EQ(std::string(code, 4), std::string("\x17\x46\x00\x00", 4));
+    EXPECT_EQ(fs::file_size(folder / "dme"), 8u);
+    EXPECT_TRUE(fs::is_directory(fs::path(out) / "home/Documents/Brelk/FSX/Toviwing"));
+}
+
+TEST_F(ModuleRun, SetUpProblemsAreClearErrors) {
+    struct Case {
+        const char* module;
+        const char* scenario;
+        const char* message;
+    };
+    const std::string tooShort = std::string(header) + "[run]\nframe_rate = 10\n[[action]]\nat = 1\n"
+                                                       "step = \"Knob\"\ncount = 2\ninterval = 0.05\n";
+    const Case cases[] = {
+        {"/nonexistent/Zarn.so", header, "avionics module not found: /nonexistent/Zarn.so"},
+        {"/lib/x86_64-linux-gnu/libm.so.6", header, "is not a gauge module"},
+        {GAUGEHOST_TEST_MODULE, tooShort.c_str(), "run.toml:6: \"interval\" 0.05 s is shorter than a frame"},
+    };
+    for (const Case& c : cases) {
+        Host local;
+        Scenario scenario = ScenarioParser(&local.state()).parseText(c.scenario, "run.toml");
+        RunOptions options;
+        options.outDir = out;
+        options.zarnPath = c.module;
+        const RunResult result = ScenarioRunner(local, std::move(scenario), options).run();
+        EXPECT_EQ(result.exitCode, RunResult::SetupFailed) << c.module;
+        EXPECT_NE(result.error.find(c.message), std::string::npos) << result.error;
+    }
+}
+
+TEST_F(ModuleRun, ASetValueTheHostRefusesStopsTheRunAtItsLine) {
+    const RunResult result = run(std::string(header) + R"([run]
+duration = 1
+[[action]]
+at = 0.5
+set_simvar = "COM ACTIVE FREQUENCY:1"
+unit = "MHz"
+value = 140
+)");
+    EXPECT_EQ(result.exitCode, RunResult::SetupFailed);
+    EXPECT_NE(result.error.find("run.toml:6: cannot set \"COM ACTIVE FREQUENCY:1\" in \"MHz\" to 140"),
+              std::string::npos)
+        << result.error;
+    EXPECT_EQ(count("module deinit"), 1u) << "the modules are still closed and unloaded";
+}
+
+} // namespace
+} // namespace gaugehost

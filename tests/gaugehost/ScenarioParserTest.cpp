@@ -1,0 +1,177 @@
+// Scenario files: what a good one turns into, and the file, line and reason for a bad one.
+#include "tools/gaugehost/ScenarioParser.h"
+#include "tools/gaugehost/DefaultScenario.h"
+#include "tools/gaugehost/Host.h"
+#include "tools/gaugehost/ScenarioError.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace gaugehost {
+namespace {
+
+class ScenarioParsing : public ::testing::Test {
+protected:
+    Scenario parse(const std::string& text) {
+        return ScenarioParser(&host.state()).parseText(text, "test.toml");
+    }
+    Host host;
+};
+
+TEST_F(ScenarioParsing, TheBuiltInScenarioParses) {
+    const Scenario s = ScenarioParser(&host.state()).parseText(defaultScenarioText(), defaultScenarioName);
+    EXPECT_EQ(s.avionics, "Zarn");
+    EXPECT_TRUE(s.illumination);
+    EXPECT_FALSE(s.actions.empty());
+    EXPECT_FALSE(s.screenshotsAt.empty());
+    EXPECT_GE(s.effectiveDuration(), s.lastTimedEntry());
+}
+
+TEST_F(ScenarioParsing, AScenarioBecomesInitialValuesActionsScreenshotsAndExpectations) {
+    const Scenario s = parse(R"(
+[run]
+frame_rate = 60
+[radios]
+com1 = { active = 118.275, standby = 121.5 }
+transponder = 4617
+[time]
+utc = 09:15:00
+local_offset = -5
+[named]
+Com1OnOff = true
+[simvars]
+"NAV HAS NAV:2" = 1
+"NAV RADIAL:1" = { value = 1.5, unit = "radians" }
+[documents]
+com1_channels = ["121.500", ""]
+dme = [113, 85]
+[[stations]]
+ident = "ABC"
+frequency = 113.85
+latitude = 47
+longitude = 8
+[[action]]
+at = 1
+step = "Com1FreqInnerKnob"
+count = 3
+interval = 0.5
+[[action]]
+at = 2
+press = "Com1StbySwitch"
+hold = 0.4
+[[action]]
+at = 3
+event = "HEADING_BUG_SET"
+data = -10
+[[screenshot]]
+at = 4
+gauges = ["avionics"]
+[[expect]]
+at = 5
+simvar = "COM STANDBY FREQUENCY:1"
+unit = "MHz"
+equals = 121.5
+[[expect]]
+from = 1
+to = 5
+event = "com_radio_fract_inc"
+count = 3
+)");
+    EXPECT_EQ(s.frameRate, 60.0);
+    ASSERT_EQ(s.initial.size(), 6u);
+    EXPECT_EQ(s.initial[0].target.name, "COM ACTIVE FREQUENCY");
+    EXPECT_EQ(s.initial[0].target.index, 1);
+    EXPECT_EQ(s.initial[0].target.unit, "MHz");
+    EXPECT_EQ(s.initial[3].target.name, "Com1OnOff");
+    EXPECT_FALSE(s.initial[3].target.simVar);
+    EXPECT_EQ(s.initial[4].target.index, 2);
+    EXPECT_EQ(s.initial[5].target.unit, "radians");
+    EXPECT_EQ(s.zuluSeconds, 9 * 3600.0 + 15 * 60.0);
+    EXPECT_EQ(s.localOffsetHours, -5.0);
+    ASSERT_TRUE(s.comChannels[0]);
+    EXPECT_EQ(s.comChannels[0]->size(), 2u);
+    ASSERT_EQ(s.stations.size(), 1u);
+    EXPECT_EQ(s.stations[0].frequencyHz, 113850000u);
+    ASSERT_EQ(s.actions.size(), 3u);
+    EXPECT_EQ(s.actions[1].type, Action::Type::Press);
+    EXPECT_EQ(s.actions[2].data, static_cast<uint32_t>(-10));
+    ASSERT_EQ(s.expectations.size(), 2u);
+    EXPECT_EQ(s.expectations[1].eventId, 65639u);
+    EXPECT_EQ(s.expectations[1].count, 3);
+    EXPECT_EQ(s.lastTimedEntry(), 5.0);
+    EXPECT_EQ(s.effectiveDuration(), 6.0);
+}
+
+struct BadScenario {
+    const char* text;
+    int line;
+    const char* reason;
+};
+
+class MalformedScenario : public ::testing::TestWithParam<BadScenario> {
+protected:
+    Host host;
+};
+
+TEST_P(MalformedScenario, NamesTheFileTheLineAndTheProblem) {
+    const BadScenario& bad = GetParam();
+    try {
+        ScenarioParser(&host.state()).parseText(bad.text, "bad.toml");
+        FAIL() << "accepted: " << bad.text;
+    } catch (const ScenarioError& error) {
+        EXPECT_EQ(error.file(), "bad.toml");
+        EXPECT_EQ(error.line(), bad.line) << error.what();
+        EXPECT_NE(std::string(error.what()).find(bad.reason), std::string::npos) << error.what();
+        const std::string prefix = "bad.toml:" + std::to_string(bad.line) + ": ";
+        if (bad.line > 0) {
+            EXPECT_EQ(std::string(error.what()).rfind(prefix, 0), 0u) << error.what();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, MalformedScenario,
+    ::testing::Values(
+        BadScenario{"[run]\nframe_rate = 30\nduration = = 4\n", 3, ""},
+        BadScenario{"[run]\nframe_rat = 30\n", 2, "unknown key \"frame_rat\" in [run]"},
+        BadScenario{"[runn]\n", 1, "unknown section \"runn\""},
+        BadScenario{"[run]\nframe_rate = \"fast\"\n", 2, "must be a number"},
+        BadScenario{"[run]\nframe_rate = -5\n", 2, "must be greater than 0"},
+        BadScenario{"[modules]\navionics = \"Zorn\"\n", 2, "\"Zarn\", \"Tovi\" or \"none\""},
+        BadScenario{"[radios]\ncom1 = { active = 117.5 }\n", 2, "COM frequency"},
+        BadScenario{"[radios]\nnav1 = { standby = 110.525 }\n", 2, "NAV frequency"},
+        BadScenario{"[radios]\ntransponder = 1280\n", 2, "four digits 0-7"},
+        BadScenario{"[time]\nutc = \"25:00\"\n", 2, "not a valid time of day"},
+        BadScenario{"[simvars]\n\"NAV HAZ NAV:1\" = 1\n", 2, "unknown simulation variable \"NAV HAZ NAV\""},
+        BadScenario{"[simvars]\n\"NAV RADIAL:7\" = 1\n", 2, "has no index 7"},
+        BadScenario{"[simvars]\n\"NAV RADIAL:1\" = { value = 1, unit = \"parsecs\" }\n", 2, "unknown unit"},
+        BadScenario{"[simvars]\n\"NAV RADIAL:1\" = { value = 1, unit = \"MHz\" }\n", 2,
+                    "is a frequency unit"},
+        BadScenario{"\n[[action]]\nset = \"Com1OnOff\"\nvalue = 1\n", 2, "needs \"at\""},
+        BadScenario{"[[action]]\nat = 1\nset = \"A\"\nstep = \"B\"\nvalue = 1\n", 1, "exactly one of"},
+        BadScenario{"[[action]]\nat = -1\nset = \"A\"\nvalue = 1\n", 2, "between 0 and"},
+        BadScenario{"[[action]]\nat = 1\nevent = \"COM_RADIO_FRACT_INCC\"\n", 3, "unknown host event"},
+        BadScenario{"[[action]]\nat = 1\nset = \"A\"\n", 1, "\"value\" in [[action]] is missing"},
+        BadScenario{"[[action]]\nat = 1\nset = \"A\"\nvalue = 1\nvalu = 2\n", 5, "unknown key \"valu\""},
+        BadScenario{"[[screenshot]]\nat = 1\nname = \"../x\"\n", 3, "without folders"},
+        BadScenario{"[[expect]]\nat = 1\nnamed = \"A\"\n", 1, "needs \"equals\", \"min\" or \"max\""},
+        BadScenario{"[[expect]]\nfrom = 3\nto = 2\nsound = 8000\n", 3, "must not be before"},
+        BadScenario{"[[expect]]\nat = 2\nevent = \"AP_MASTER\"\n", 1, "needs \"to\""},
+        BadScenario{"[action]\nat = 1\n", 1, "[[action]] entries"},
+        BadScenario{"[run]\nduration = 2\n[[action]]\nat = 5\nset = \"A\"\nvalue = 1\n", 0,
+                    "after the end"}));
+
+TEST(ScenarioFiles, AMissingFileIsAnError) {
+    Host host;
+    try {
+        ScenarioParser(&host.state()).parseFile("/nonexistent/scenario.toml");
+        FAIL();
+    } catch (const ScenarioError& error) {
+        EXPECT_NE(std::string(error.what()).find("/nonexistent/scenario.toml: cannot open"),
+                  std::string::npos);
+    }
+}
+
+} // namespace
+} // namespace gaugehost
