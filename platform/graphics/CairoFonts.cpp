@@ -645,8 +645,8 @@ Status createFont(native::FontFamily* family, float emSize, FontStyle style, Uni
     created->underlineThickness = std::max(1.0, face->underlineThickness * perUnit);
     created->strikeoutPosition = face->strikeoutPosition * perUnit;
     created->strikeoutThickness = std::max(1.0, face->strikeoutThickness * perUnit);
-    // The anti-aliased variants are the ones the displays draw with; made now so that drawing text
-    // creates nothing. The one-bit variants are made on first use.
+    // The anti-aliased variants are the ones the displays draw with; made now. The one-bit variants
+    // are made on first use.
     for (native::TextVariant variant : {native::TextVariant::GreyGridFit, native::TextVariant::Grey}) {
         cairo_scaled_font_t* scaled = makeScaledFont(face->cairoFace, created->emPixels, variant);
         if (scaled == nullptr) {
@@ -662,6 +662,13 @@ Status createFont(native::FontFamily* family, float emSize, FontStyle style, Uni
 void deleteFont(native::Font* font) {
     if (font == nullptr) {
         return;
+    }
+    for (auto& glyphs : font->glyphs) {
+        for (auto& [index, glyph] : glyphs) {
+            if (glyph.mask != nullptr) {
+                pixman_image_unref(glyph.mask);
+            }
+        }
     }
     for (cairo_scaled_font_t* scaled : font->scaled) {
         if (scaled != nullptr) {

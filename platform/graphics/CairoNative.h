@@ -4,9 +4,11 @@
 #include "platform/graphics/GraphicsTypes.h"
 
 #include <cairo.h>
+#include <pixman.h>
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace gfx::cairo {
@@ -24,6 +26,10 @@ struct Image {
 
 struct Graphics {
     cairo_t* cr = nullptr;
+    // The same pixels for pixman, which text and polygons are composited with directly.
+    pixman_image_t* pixels = nullptr;
+    // Coverage mask for polygons, grown to the largest one drawn so far.
+    pixman_image_t* coverage = nullptr;
     // Identifies this context for the cached bitmaps made for it; never reused.
     uint64_t serial = 0;
     TextRenderingHint textHint = TextRenderingHint::SystemDefault;
@@ -47,6 +53,10 @@ struct StringFormat {
 
 struct Brush {
     Argb colour = 0;
+    // The colour, premultiplied, as a one-pixel repeating pixman source over `pixel`: a colour
+    // change rewrites the pixel and allocates nothing.
+    uint32_t pixel = 0;
+    pixman_image_t* solid = nullptr;
 };
 
 struct Pen {
@@ -73,6 +83,16 @@ struct FontFamily {
     std::vector<std::shared_ptr<cairo::FaceEntry>> faces;
 };
 
+// One glyph rasterised for one text variant: its coverage and where it sits from the pen position.
+struct GlyphImage {
+    pixman_image_t* mask = nullptr; // null for glyphs without ink (blanks)
+    int32_t left = 0;               // mask's top left corner relative to the pen on the baseline
+    int32_t top = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    double advance = 0.0;
+};
+
 // Text rendering variants of a font, chosen by the context's text rendering hint.
 enum class TextVariant : int { GreyGridFit = 0, Grey = 1, MonoGridFit = 2, Mono = 3, Count = 4 };
 
@@ -80,6 +100,8 @@ struct Font {
     std::shared_ptr<cairo::LoadedFace> face;
     // One scaled font per text variant; the one-bit variants are made on first use.
     mutable cairo_scaled_font_t* scaled[static_cast<int>(TextVariant::Count)] = {};
+    // Glyphs rasterised so far, per variant; each glyph is rasterised once, at its first use.
+    mutable std::unordered_map<uint32_t, GlyphImage> glyphs[static_cast<int>(TextVariant::Count)];
     FontStyle style = FontStyle::Regular;
     double emPixels = 0.0;
     double ascent = 0.0;            // baseline below the top of a line

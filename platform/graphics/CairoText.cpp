@@ -2,23 +2,27 @@
 //  - each line ("\n", "\r\n" or "\r" ends one) is aligned on its own: near starts 1/6 em after the
 //    left edge of the layout box, far ends 1/6 em before its right edge, centre is centred in it; a box
 //    of zero width is its left edge, so the text is placed at x, centred on x, or ends at x;
-//  - trailing spaces do not count for the alignment (GDI+ does not measure them by default);
+//  - trailing blanks do not count for the alignment (GDI+ does not measure them by default);
 //  - the first line's top is at the box's top (near line alignment), each line one line spacing of
 //    the face below the one before, the baseline one cell ascent below the top of its line;
 //  - a box with both sides non-zero clips, one of zero size neither clips nor wraps; lines never wrap.
-// Grid-fitted hints round glyph advances and line origins to whole pixels. Drawing allocates nothing
-// of its own: glyphs go to cairo in batches from a fixed array on the stack, with the font's prepared
-// scaled font.
+// Grid-fitted hints round line origins to whole pixels (and cairo rounds the advances).
+//
+// Drawing allocates nothing. cairo's own glyph drawing makes a pixman source image and more at every
+// call, so text does not go through it: each glyph is rasterised once, by cairo with the font's
+// scaled font, into a coverage mask kept with the font; a draw composites those masks with the
+// brush's own pixman source straight into the context's pixels.
 #include "platform/graphics/Backend.h"
 #include "platform/graphics/CairoFonts.h"
 #include "platform/graphics/CairoNative.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace gfx::backend {
 namespace {
 
-constexpr int32_t GLYPH_BATCH = 64;
 // GDI+'s StringFormatFlagsMeasureTrailingSpaces and StringFormatFlagsNoClip.
 constexpr int32_t MEASURE_TRAILING_SPACES = 0x0800;
 constexpr int32_t NO_CLIP = 0x4000;
@@ -50,15 +54,17 @@ uint32_t nextCodePoint(const char16_t* text, int32_t end, int32_t& i) {
     return unit;
 }
 
-// Control characters take no room and show nothing; a tab is as wide as a space.
+// Control characters take no room and show nothing; a tab is as wide as a blank.
 bool drawsNothing(uint32_t codePoint) { return codePoint < 0x20 && codePoint != u'\t'; }
+
+bool isBlank(uint32_t codePoint) { return codePoint == u' ' || codePoint == u'\t'; }
 
 struct LineText {
     int32_t begin = 0;
     int32_t end = 0;
 };
 
-// The end of the line starting at `begin`, and where the next one starts.
+// The line starting at `begin`, and where the next one starts.
 LineText lineAt(const char16_t* text, int32_t length, int32_t begin, int32_t* next) {
     int32_t end = begin;
     while (end < length && !isLineBreak(text[end])) {
@@ -71,13 +77,64 @@ LineText lineAt(const char16_t* text, int32_t length, int32_t begin, int32_t* ne
     return {begin, end};
 }
 
+// The glyph's mask and advance, rasterised on its first use.
+const native::GlyphImage& glyphImage(const native::Font& font, native::TextVariant variant, uint32_t index) {
+    auto& cache = font.glyphs[static_cast<int>(variant)];
+    auto found = cache.find(index);
+    if (found != cache.end()) {
+        return found->second;
+    }
+    native::GlyphImage glyph;
+    cairo_scaled_font_t* scaled = cairo::scaledFontFor(font, variant);
+    cairo_glyph_t probe{index, 0.0, 0.0};
+    cairo_text_extents_t extents;
+    cairo_scaled_font_glyph_extents(scaled, &probe, 1, &extents);
+    glyph.advance = extents.x_advance;
+    if (extents.width > 0.0 && extents.height > 0.0) {
+        // One pixel of margin for the anti-aliased edges.
+        glyph.left = static_cast<int32_t>(std::floor(extents.x_bearing)) - 1;
+        glyph.top = static_cast<int32_t>(std::floor(extents.y_bearing)) - 1;
+        glyph.width = static_cast<int32_t>(std::ceil(extents.x_bearing + extents.width)) + 1 - glyph.left;
+        glyph.height = static_cast<int32_t>(std::ceil(extents.y_bearing + extents.height)) + 1 - glyph.top;
+        cairo_surface_t* coverage = cairo_image_surface_create(CAIRO_FORMAT_A8, glyph.width, glyph.height);
+        cairo_t* cr = cairo_create(coverage);
+        cairo_set_scaled_font(cr, scaled);
+        cairo_glyph_t placed{index, static_cast<double>(-glyph.left), static_cast<double>(-glyph.top)};
+        cairo_show_glyphs(cr, &placed, 1);
+        cairo_destroy(cr);
+        cairo_surface_flush(coverage);
+        glyph.mask = pixman_image_create_bits(PIXMAN_a8, glyph.width, glyph.height, nullptr, 0);
+        if (glyph.mask != nullptr && cairo_surface_status(coverage) == CAIRO_STATUS_SUCCESS) {
+            const int sourceStride = cairo_image_surface_get_stride(coverage);
+            const int targetStride = pixman_image_get_stride(glyph.mask);
+            const auto* source = cairo_image_surface_get_data(coverage);
+            auto* target = reinterpret_cast<unsigned char*>(pixman_image_get_data(glyph.mask));
+            for (int32_t y = 0; y < glyph.height; ++y) {
+                std::memcpy(target + y * targetStride, source + y * sourceStride,
+                            static_cast<std::size_t>(glyph.width));
+            }
+        }
+        cairo_surface_destroy(coverage);
+    }
+    return cache.emplace(index, glyph).first->second;
+}
+
+struct Box {
+    int32_t left;
+    int32_t top;
+    int32_t right; // exclusive
+    int32_t bottom;
+};
+
 class LineRenderer {
 public:
-    LineRenderer(cairo_t* cr, const native::Font& font, cairo_scaled_font_t* scaled)
-        : cr_(cr), font_(font), scaled_(scaled) {}
+    LineRenderer(native::Graphics& graphics, const native::Font& font, native::TextVariant variant,
+                 const native::Brush& brush, Box clip)
+        : graphics_(graphics), font_(font), variant_(variant), brush_(brush), clip_(clip),
+          op_(graphics.compositingMode == CompositingMode::SourceCopy ? PIXMAN_OP_SRC : PIXMAN_OP_OVER) {}
 
-    // The advance of the line, without its trailing spaces unless they are measured.
-    double measure(const char16_t* text, LineText line, bool measureTrailingSpaces) const {
+    // The advance of the line, without its trailing blanks unless they are measured.
+    double measure(const char16_t* text, LineText line, bool measureTrailingBlanks) const {
         double width = 0.0;
         double inked = 0.0;
         for (int32_t i = line.begin; i < line.end;) {
@@ -85,60 +142,66 @@ public:
             if (drawsNothing(codePoint)) {
                 continue;
             }
-            width += advance(codePoint);
-            if (codePoint != u' ' && codePoint != u'\t') {
+            width += glyph(codePoint).advance;
+            if (!isBlank(codePoint)) {
                 inked = width;
             }
         }
-        return measureTrailingSpaces ? width : inked;
+        return measureTrailingBlanks ? width : inked;
     }
 
-    // Draws the line with its origin (left end of the baseline) at x, y; returns the advance.
-    double draw(const char16_t* text, LineText line, double x, double y) const {
-        cairo_glyph_t glyphs[GLYPH_BATCH];
-        int count = 0;
+    // Draws the line with its origin (left end of the baseline) at x, y.
+    void draw(const char16_t* text, LineText line, double x, double y) const {
         double pen = x;
+        const auto baseline = static_cast<int32_t>(std::lround(y));
         for (int32_t i = line.begin; i < line.end;) {
             const uint32_t codePoint = nextCodePoint(text, line.end, i);
             if (drawsNothing(codePoint)) {
                 continue;
             }
-            const uint32_t shown = codePoint == u'\t' ? u' ' : codePoint;
-            glyphs[count].index = font_.face->glyphIndex(shown);
-            glyphs[count].x = pen;
-            glyphs[count].y = y;
-            pen += advanceOfGlyph(glyphs[count].index);
-            if (++count == GLYPH_BATCH) {
-                cairo_show_glyphs(cr_, glyphs, count);
-                count = 0;
+            const native::GlyphImage& image = glyph(codePoint);
+            if (image.mask != nullptr) {
+                // Glyph origins on whole pixels, as cairo places them.
+                const auto left = static_cast<int32_t>(std::lround(pen)) + image.left;
+                composite(image.mask, Box{left, baseline + image.top, left + image.width,
+                                          baseline + image.top + image.height});
             }
+            pen += image.advance;
         }
-        if (count > 0) {
-            cairo_show_glyphs(cr_, glyphs, count);
-        }
-        return pen - x;
+    }
+
+    void fill(double x, double y, double width, double height) const {
+        const auto left = static_cast<int32_t>(std::lround(x));
+        const auto top = static_cast<int32_t>(std::lround(y));
+        const auto right = static_cast<int32_t>(std::lround(x + width));
+        const auto bottom = std::max(top + 1, static_cast<int32_t>(std::lround(y + height)));
+        composite(nullptr, Box{left, top, right, bottom});
     }
 
 private:
-    double advance(uint32_t codePoint) const {
-        return advanceOfGlyph(font_.face->glyphIndex(codePoint == u'\t' ? u' ' : codePoint));
-    }
-    double advanceOfGlyph(unsigned long index) const {
-        cairo_glyph_t glyph{index, 0.0, 0.0};
-        cairo_text_extents_t extents;
-        cairo_scaled_font_glyph_extents(scaled_, &glyph, 1, &extents);
-        return extents.x_advance;
+    const native::GlyphImage& glyph(uint32_t codePoint) const {
+        return glyphImage(font_, variant_, font_.face->glyphIndex(codePoint == u'\t' ? u' ' : codePoint));
     }
 
-    cairo_t* cr_;
+    // Composites the brush through `mask` (or everywhere) into `area`, cut to the clip box.
+    void composite(pixman_image_t* mask, Box area) const {
+        const Box cut{std::max(area.left, clip_.left), std::max(area.top, clip_.top),
+                      std::min(area.right, clip_.right), std::min(area.bottom, clip_.bottom)};
+        if (cut.left >= cut.right || cut.top >= cut.bottom) {
+            return;
+        }
+        pixman_image_composite32(op_, brush_.solid, mask, graphics_.pixels, 0, 0, cut.left - area.left,
+                                 cut.top - area.top, cut.left, cut.top, cut.right - cut.left,
+                                 cut.bottom - cut.top);
+    }
+
+    native::Graphics& graphics_;
     const native::Font& font_;
-    cairo_scaled_font_t* scaled_;
+    native::TextVariant variant_;
+    const native::Brush& brush_;
+    Box clip_;
+    pixman_op_t op_;
 };
-
-void setSourceArgb(cairo_t* cr, Argb colour) {
-    cairo_set_source_rgba(cr, ((colour >> 16) & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0,
-                          (colour & 0xFF) / 255.0, ((colour >> 24) & 0xFF) / 255.0);
-}
 
 double alignedStart(StringAlignment alignment, double boxStart, double boxSize, double content,
                     double padding) {
@@ -153,17 +216,7 @@ double alignedStart(StringAlignment alignment, double boxStart, double boxSize, 
     return boxStart + padding;
 }
 
-void drawDecorations(cairo_t* cr, const native::Font& font, double x, double baseline, double width) {
-    if (hasStyle(font.style, FontStyle::Underline)) {
-        cairo_rectangle(cr, x, baseline + font.underlinePosition - font.underlineThickness / 2.0, width,
-                        font.underlineThickness);
-    }
-    if (hasStyle(font.style, FontStyle::Strikeout)) {
-        cairo_rectangle(cr, x, baseline - font.strikeoutPosition - font.strikeoutThickness / 2.0, width,
-                        font.strikeoutThickness);
-    }
-    cairo_fill(cr);
-}
+int32_t clampToInt(double value) { return static_cast<int32_t>(std::clamp(value, -1.0e9, 1.0e9)); }
 
 } // namespace
 
@@ -186,13 +239,12 @@ Status drawString(native::Graphics* graphics, const char16_t* text, int32_t leng
     const native::StringFormat defaults;
     const native::StringFormat& settings = format != nullptr ? *format : defaults;
     const native::TextVariant variant = variantFor(graphics->textHint);
-    cairo_scaled_font_t* scaled = cairo::scaledFontFor(*font, variant);
-    if (scaled == nullptr) {
+    if (cairo::scaledFontFor(*font, variant) == nullptr) {
         return Status::OutOfMemory;
     }
     const bool gridFit =
         variant == native::TextVariant::GreyGridFit || variant == native::TextVariant::MonoGridFit;
-    const bool measureTrailingSpaces = (settings.flags & MEASURE_TRAILING_SPACES) != 0;
+    const bool measureTrailingBlanks = (settings.flags & MEASURE_TRAILING_SPACES) != 0;
     const double padding = font->emPixels / 6.0;
 
     int32_t lineCount = 0;
@@ -212,24 +264,22 @@ Status drawString(native::Graphics* graphics, const char16_t* text, int32_t leng
         top = layout.y + layout.height - blockHeight;
     }
 
-    cairo_t* cr = graphics->cr;
-    const bool clipped = layout.width > 0.0f && layout.height > 0.0f && (settings.flags & NO_CLIP) == 0;
-    if (clipped) {
-        cairo_save(cr);
-        cairo_new_path(cr);
-        cairo_rectangle(cr, layout.x, layout.y, layout.width, layout.height);
-        cairo_clip(cr);
+    cairo_surface_t* target = cairo_get_target(graphics->cr);
+    Box clip{0, 0, cairo_image_surface_get_width(target), cairo_image_surface_get_height(target)};
+    if (layout.width > 0.0f && layout.height > 0.0f && (settings.flags & NO_CLIP) == 0) {
+        clip.left = std::max(clip.left, clampToInt(std::floor(layout.x)));
+        clip.top = std::max(clip.top, clampToInt(std::floor(layout.y)));
+        clip.right = std::min(clip.right, clampToInt(std::ceil(layout.x + layout.width)));
+        clip.bottom = std::min(clip.bottom, clampToInt(std::ceil(layout.y + layout.height)));
     }
-    cairo_set_scaled_font(cr, scaled);
-    setSourceArgb(cr, brush->colour);
-    const bool decorated =
-        hasStyle(font->style, FontStyle::Underline) || hasStyle(font->style, FontStyle::Strikeout);
-
-    const LineRenderer renderer(cr, *font, scaled);
+    cairo_surface_flush(target);
+    const LineRenderer renderer(*graphics, *font, variant, *brush, clip);
+    const bool underline = hasStyle(font->style, FontStyle::Underline);
+    const bool strikeout = hasStyle(font->style, FontStyle::Strikeout);
     int32_t lineIndex = 0;
     for (int32_t next = 0; next < length; ++lineIndex) {
         const LineText line = lineAt(text, length, next, &next);
-        const double width = renderer.measure(text, line, measureTrailingSpaces);
+        const double width = renderer.measure(text, line, measureTrailingBlanks);
         double x = alignedStart(settings.alignment, layout.x, layout.width, width, padding);
         double baseline = top + lineIndex * font->lineSpacing + font->ascent;
         if (gridFit) {
@@ -237,13 +287,16 @@ Status drawString(native::Graphics* graphics, const char16_t* text, int32_t leng
             baseline = std::round(baseline);
         }
         renderer.draw(text, line, x, baseline);
-        if (decorated && width > 0.0) {
-            drawDecorations(cr, *font, x, baseline, width);
+        if (underline && width > 0.0) {
+            renderer.fill(x, baseline + font->underlinePosition - font->underlineThickness / 2.0, width,
+                          font->underlineThickness);
+        }
+        if (strikeout && width > 0.0) {
+            renderer.fill(x, baseline - font->strikeoutPosition - font->strikeoutThickness / 2.0, width,
+                          font->strikeoutThickness);
         }
     }
-    if (clipped) {
-        cairo_restore(cr);
-    }
+    cairo_surface_mark_dirty(target);
     return Status::Ok;
 }
 

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace gfx::backend {
 namespace {
@@ -58,12 +59,23 @@ Status newGraphics(cairo_surface_t* surface, native::Graphics** graphics) {
         cairo_destroy(cr);
         return Status::OutOfMemory;
     }
-    auto* created = new (std::nothrow) native::Graphics();
+    cairo_surface_flush(surface);
+    const bool opaque = cairo_image_surface_get_format(surface) == CAIRO_FORMAT_RGB24;
+    pixman_image_t* pixels = pixman_image_create_bits(
+        opaque ? PIXMAN_x8r8g8b8 : PIXMAN_a8r8g8b8, cairo_image_surface_get_width(surface),
+        cairo_image_surface_get_height(surface),
+        reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface)),
+        cairo_image_surface_get_stride(surface));
+    auto* created = pixels != nullptr ? new (std::nothrow) native::Graphics() : nullptr;
     if (created == nullptr) {
+        if (pixels != nullptr) {
+            pixman_image_unref(pixels);
+        }
         cairo_destroy(cr);
         return Status::OutOfMemory;
     }
     created->cr = cr;
+    created->pixels = pixels;
     created->serial = nextGraphicsSerial.fetch_add(1);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE); // GDI+'s default smoothing draws aliased shapes
     *graphics = created;
@@ -212,6 +224,10 @@ void deleteGraphics(native::Graphics* graphics) {
         return;
     }
     cairo_surface_flush(cairo_get_target(graphics->cr));
+    pixman_image_unref(graphics->pixels);
+    if (graphics->coverage != nullptr) {
+        pixman_image_unref(graphics->coverage);
+    }
     cairo_destroy(graphics->cr);
     delete graphics;
 }
@@ -555,6 +571,136 @@ Status fillEllipse(native::Graphics* graphics, native::Brush* brush, const RectF
     return Status::Ok;
 }
 
+namespace {
+
+struct Vertex {
+    double x;
+    double y;
+};
+
+pixman_line_fixed_t fixedLine(Vertex a, Vertex b) {
+    return {{pixman_double_to_fixed(a.x), pixman_double_to_fixed(a.y)},
+            {pixman_double_to_fixed(b.x), pixman_double_to_fixed(b.y)}};
+}
+
+// Adds a triangle's coverage to an A8 mask, as the two trapezoids above and below its middle vertex.
+void rasteriseTriangle(pixman_image_t* mask, Vertex a, Vertex b, Vertex c) {
+    if (a.y > b.y) {
+        std::swap(a, b);
+    }
+    if (b.y > c.y) {
+        std::swap(b, c);
+    }
+    if (a.y > b.y) {
+        std::swap(a, b);
+    }
+    if (c.y <= a.y) {
+        return; // no height
+    }
+    const double longEdgeX = a.x + (c.x - a.x) * (b.y - a.y) / (c.y - a.y);
+    const bool middleOnLeft = b.x < longEdgeX;
+    if (b.y > a.y) {
+        const pixman_trapezoid_t upper{pixman_double_to_fixed(a.y), pixman_double_to_fixed(b.y),
+                                       middleOnLeft ? fixedLine(a, b) : fixedLine(a, c),
+                                       middleOnLeft ? fixedLine(a, c) : fixedLine(a, b)};
+        pixman_rasterize_trapezoid(mask, &upper, 0, 0);
+    }
+    if (c.y > b.y) {
+        const pixman_trapezoid_t lower{pixman_double_to_fixed(b.y), pixman_double_to_fixed(c.y),
+                                       middleOnLeft ? fixedLine(b, c) : fixedLine(a, c),
+                                       middleOnLeft ? fixedLine(a, c) : fixedLine(b, c)};
+        pixman_rasterize_trapezoid(mask, &lower, 0, 0);
+    }
+}
+
+// Triangles and convex quadrilaterals (the displays' arrows) are rasterised by pixman into the
+// context's coverage mask, which allocates nothing once the mask is large enough; cairo's fill
+// would allocate at every call. False when the polygon is not one of those shapes.
+bool fillSmallConvexPolygon(native::Graphics& graphics, const native::Brush& brush, const PointF* points,
+                            int32_t count) {
+    const bool smooth = graphics.smoothingMode == SmoothingMode::AntiAlias ||
+                        graphics.smoothingMode == SmoothingMode::HighQuality;
+    if (!smooth || count < 3 || count > 4) {
+        return false;
+    }
+    Vertex v[4];
+    for (int32_t i = 0; i < count; ++i) {
+        v[i] = {points[i].x + PIXEL_CENTRE, points[i].y + PIXEL_CENTRE};
+    }
+    if (count == 4) {
+        // Convex when every turn goes the same way.
+        int turns = 0;
+        for (int i = 0; i < 4; ++i) {
+            const Vertex p = v[i];
+            const Vertex q = v[(i + 1) % 4];
+            const Vertex r = v[(i + 2) % 4];
+            const double cross = (q.x - p.x) * (r.y - q.y) - (q.y - p.y) * (r.x - q.x);
+            turns += cross > 0.0 ? 1 : (cross < 0.0 ? -1 : 0);
+        }
+        if (turns != 4 && turns != -4) {
+            return false;
+        }
+    }
+    double minX = v[0].x;
+    double maxX = v[0].x;
+    double minY = v[0].y;
+    double maxY = v[0].y;
+    for (int32_t i = 1; i < count; ++i) {
+        minX = std::min(minX, v[i].x);
+        maxX = std::max(maxX, v[i].x);
+        minY = std::min(minY, v[i].y);
+        maxY = std::max(maxY, v[i].y);
+    }
+    const int32_t surfaceWidth = pixman_image_get_width(graphics.pixels);
+    const int32_t surfaceHeight = pixman_image_get_height(graphics.pixels);
+    const auto left =
+        static_cast<int32_t>(std::clamp(std::floor(minX), 0.0, static_cast<double>(surfaceWidth)));
+    const auto top =
+        static_cast<int32_t>(std::clamp(std::floor(minY), 0.0, static_cast<double>(surfaceHeight)));
+    const auto right =
+        static_cast<int32_t>(std::clamp(std::ceil(maxX), 0.0, static_cast<double>(surfaceWidth)));
+    const auto bottom =
+        static_cast<int32_t>(std::clamp(std::ceil(maxY), 0.0, static_cast<double>(surfaceHeight)));
+    const int32_t width = right - left;
+    const int32_t height = bottom - top;
+    if (width <= 0 || height <= 0) {
+        return true; // entirely outside the surface
+    }
+    pixman_image_t*& mask = graphics.coverage;
+    if (mask == nullptr || pixman_image_get_width(mask) < width || pixman_image_get_height(mask) < height) {
+        const int32_t maskWidth = std::max(width, mask != nullptr ? pixman_image_get_width(mask) : 0);
+        const int32_t maskHeight = std::max(height, mask != nullptr ? pixman_image_get_height(mask) : 0);
+        if (mask != nullptr) {
+            pixman_image_unref(mask);
+        }
+        mask = pixman_image_create_bits(PIXMAN_a8, maskWidth, maskHeight, nullptr, 0);
+        if (mask == nullptr) {
+            return false;
+        }
+    }
+    const int stride = pixman_image_get_stride(mask);
+    auto* coverage = reinterpret_cast<unsigned char*>(pixman_image_get_data(mask));
+    for (int32_t y = 0; y < height; ++y) {
+        std::memset(coverage + y * stride, 0, static_cast<std::size_t>(width));
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        v[i].x -= left;
+        v[i].y -= top;
+    }
+    for (int32_t i = 1; i + 1 < count; ++i) {
+        rasteriseTriangle(mask, v[0], v[i], v[i + 1]);
+    }
+    cairo_surface_t* target = cairo_get_target(graphics.cr);
+    cairo_surface_flush(target);
+    const pixman_op_t op =
+        graphics.compositingMode == CompositingMode::SourceCopy ? PIXMAN_OP_SRC : PIXMAN_OP_OVER;
+    pixman_image_composite32(op, brush.solid, mask, graphics.pixels, 0, 0, 0, 0, left, top, width, height);
+    cairo_surface_mark_dirty(target);
+    return true;
+}
+
+} // namespace
+
 Status fillPolygon(native::Graphics* graphics, native::Brush* brush, const PointF* points, int32_t count) {
     if (graphics == nullptr || brush == nullptr || points == nullptr || count <= 0) {
         return Status::InvalidParameter;
@@ -563,6 +709,9 @@ Status fillPolygon(native::Graphics* graphics, native::Brush* brush, const Point
         if (!finite(points[i])) {
             return Status::InvalidParameter;
         }
+    }
+    if (fillSmallConvexPolygon(*graphics, *brush, points, count)) {
+        return Status::Ok;
     }
     cairo_t* cr = graphics->cr;
     cairo_new_path(cr);
@@ -624,12 +773,34 @@ Status setStringFormatTrimming(native::StringFormat* format, StringTrimming trim
     return Status::Ok;
 }
 
+namespace {
+
+uint32_t premultipliedPixel(Argb colour) {
+    const uint32_t alpha = colour >> 24;
+    auto channel = [alpha](uint32_t value) { return (value * alpha + 127) / 255; };
+    return (alpha << 24) | (channel((colour >> 16) & 0xFF) << 16) | (channel((colour >> 8) & 0xFF) << 8) |
+           channel(colour & 0xFF);
+}
+
+} // namespace
+
 Status createSolidFill(Argb colour, native::Brush** brush) {
     if (brush == nullptr) {
         return Status::InvalidParameter;
     }
-    *brush = new (std::nothrow) native::Brush{colour};
-    return *brush != nullptr ? Status::Ok : Status::OutOfMemory;
+    *brush = nullptr;
+    auto* created = new (std::nothrow) native::Brush{colour, premultipliedPixel(colour), nullptr};
+    if (created == nullptr) {
+        return Status::OutOfMemory;
+    }
+    created->solid = pixman_image_create_bits(PIXMAN_a8r8g8b8, 1, 1, &created->pixel, 4);
+    if (created->solid == nullptr) {
+        delete created;
+        return Status::OutOfMemory;
+    }
+    pixman_image_set_repeat(created->solid, PIXMAN_REPEAT_NORMAL);
+    *brush = created;
+    return Status::Ok;
 }
 
 Status setSolidFillColour(native::Brush* brush, Argb colour) {
@@ -637,10 +808,17 @@ Status setSolidFillColour(native::Brush* brush, Argb colour) {
         return Status::InvalidParameter;
     }
     brush->colour = colour;
+    brush->pixel = premultipliedPixel(colour);
     return Status::Ok;
 }
 
-void deleteBrush(native::Brush* brush) { delete brush; }
+void deleteBrush(native::Brush* brush) {
+    if (brush == nullptr) {
+        return;
+    }
+    pixman_image_unref(brush->solid);
+    delete brush;
+}
 
 Status createPen(Argb colour, float width, native::Pen** pen) {
     if (pen == nullptr || !std::isfinite(width)) {
