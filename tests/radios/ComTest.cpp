@@ -82,6 +82,63 @@ protected:
     std::unique_ptr<Com> com;
 };
 
+// ---- binding ----
+
+struct WatchEntry {
+    std::string name;
+    int32_t listenerId;
+};
+
+std::vector<WatchEntry> watchesOf(const avionics::InputMonitorListener* listener) {
+    std::vector<WatchEntry> entries;
+    for (const avionics::Watch& watch : avionics::InputMonitor::instance().watches()) {
+        if (watch.listener == listener) {
+            EXPECT_FALSE(watch.resetToZero) << watch.variable.name;
+            entries.push_back({watch.variable.name, watch.listenerId});
+        }
+    }
+    return entries;
+}
+
+bool operator==(const WatchEntry& a, const WatchEntry& b) {
+    return a.name == b.name && a.listenerId == b.listenerId;
+}
+std::ostream& operator<<(std::ostream& out, const WatchEntry& e) {
+    return out << e.name << "#" << e.listenerId;
+}
+
+TEST_F(ComTest, WatchesTheRadiosControlsInOrderWithTheirListenerIds) {
+    build(2);
+    EXPECT_EQ(watchesOf(com.get()), (std::vector<WatchEntry>{{"Com2FreqInnerKnob", 0},
+                                                             {"Com2FreqOuterKnob", 1},
+                                                             {"Com2ChanSwitch", 3},
+                                                             {"Com2StbySwitch", 2},
+                                                             {"Com2OnOff", 4}}));
+}
+
+TEST_F(ComTest, ANewInstallWatchesOnceMoreAndKeepsTheChannelsInMemory) {
+    buildReady();
+    hold(chan(), 2100);
+    shortPress(flipFlop());
+    turn(inner(), 1); // channel 1: 118.000, not saved
+    run(*com, 21000, 100);
+    ASSERT_EQ(com->mode(), Com::Normal);
+    ASSERT_FALSE(std::filesystem::exists(home->comFile(1)));
+
+    avionics::InputMonitor::instance().clear(); // pre-kill
+    com->build(1, -5.0f, 94.0f, noFamily, 46.0f);
+    EXPECT_EQ(watchesOf(com.get()).size(), 5u);
+    EXPECT_EQ(com->channels().channel(1), "118.000");
+    EXPECT_EQ(com->powerStage(), Com::Dark);
+    run(*com, 2300);
+    EXPECT_EQ(com->powerStage(), Com::Ready);
+
+    // A file with fewer words replaces only the channels it has words for.
+    TestHome::write(home->comFile(1), "121.500\r\n");
+    com->build(1, -5.0f, 94.0f, noFamily, 46.0f);
+    EXPECT_EQ(com->channels().channel(1), "121.500");
+}
+
 // ---- power ----
 
 TEST_F(ComTest, PowerUpIsDarkForOneSecondThenLitThenReadyAfter2200ms) {

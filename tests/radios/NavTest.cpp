@@ -85,6 +85,22 @@ protected:
     std::unique_ptr<Nav> nav;
 };
 
+TEST_F(NavTest, WatchesTheReceiversControlsInOrderWithTheirListenerIds) {
+    build(2);
+    std::vector<std::pair<std::string, int32_t>> entries;
+    for (const avionics::Watch& watch : avionics::InputMonitor::instance().watches()) {
+        if (watch.listener == nav.get()) {
+            EXPECT_FALSE(watch.resetToZero);
+            entries.emplace_back(watch.variable.name, watch.listenerId);
+        }
+    }
+    EXPECT_EQ(entries, (std::vector<std::pair<std::string, int32_t>>{{"Nav2FreqInnerKnob", 0},
+                                                                     {"Nav2FreqOuterKnob", 1},
+                                                                     {"Com2NavSwitch", 3},
+                                                                     {"Nav2StbySwitch", 2},
+                                                                     {"Com2OnOff", 4}}));
+}
+
 // ---- power ----
 
 TEST_F(NavTest, PowerUpTakes1900msWithTheFailFlagSetAndControlsIgnored) {
