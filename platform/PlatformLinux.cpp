@@ -59,6 +59,17 @@ int findByFileName(dl_phdr_info* info, size_t, void* data) {
     return 0;
 }
 
+// The handle of an object that is already loaded, without keeping it loaded: like a Windows module
+// handle, it holds no reference, so the host's own dlclose still unloads the module (and runs its
+// static destructors, which write the state files).
+void* handleWithoutReference(const char* path) noexcept {
+    void* handle = dlopen(path, RTLD_NOW | RTLD_NOLOAD);
+    if (handle != nullptr) {
+        dlclose(handle);
+    }
+    return handle;
+}
+
 } // namespace
 
 void* findHostSymbol(const char* name) noexcept { return dlsym(RTLD_DEFAULT, name); }
@@ -100,9 +111,7 @@ ModuleHandle loadedModuleByFileName(const char* fileName) noexcept {
         if (search.foundPath.empty()) {
             return nullptr;
         }
-        // RTLD_NOLOAD gives the handle of the object already loaded without loading anything. The
-        // reference it adds is kept for the process's life, as a Windows module handle needs none.
-        return dlopen(search.foundPath.c_str(), RTLD_NOW | RTLD_NOLOAD);
+        return handleWithoutReference(search.foundPath.c_str());
     } catch (...) {
         return nullptr;
     }
@@ -113,7 +122,11 @@ ModuleHandle ownModuleHandle() noexcept {
     if (dladdr(reinterpret_cast<void*>(&ownModuleHandle), &info) == 0 || info.dli_fname == nullptr) {
         return nullptr;
     }
-    return dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+    if (void* handle = handleWithoutReference(info.dli_fname)) {
+        return handle;
+    }
+    // Linked into the program itself (a test program, say): the program's own handle.
+    return dlopen(nullptr, RTLD_NOW);
 }
 
 std::u16string moduleFilePath(ModuleHandle module) {

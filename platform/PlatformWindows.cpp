@@ -64,9 +64,10 @@ std::u16string moduleFilePath(ModuleHandle module) {
     if (module == nullptr) {
         return {};
     }
-    wchar_t buffer[MAX_PATH * 4];
-    DWORD length = GetModuleFileNameW(static_cast<HMODULE>(module), buffer, MAX_PATH * 4);
-    if (length == 0 || length >= MAX_PATH * 4) {
+    constexpr DWORD capacity = 2048;
+    wchar_t buffer[capacity];
+    DWORD length = GetModuleFileNameW(static_cast<HMODULE>(module), buffer, capacity);
+    if (length == 0 || length >= capacity) {
         return {};
     }
     return std::u16string(reinterpret_cast<const char16_t*>(buffer), length);

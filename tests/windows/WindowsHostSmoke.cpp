@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -127,6 +128,33 @@ struct Surface {
         DeleteDC(dc);
         DeleteObject(bitmap);
     }
+    // Writes the surface as a 32-bit top-down BMP, for a look at what the module drew.
+    void save(const char* path) const {
+        FILE* file = std::fopen(path, "wb");
+        if (file == nullptr) {
+            return;
+        }
+        const uint32_t imageBytes = static_cast<uint32_t>(width) * static_cast<uint32_t>(height) * 4;
+        BITMAPFILEHEADER fileHeader{0x4D42, 54 + imageBytes, 0, 0, 54};
+        BITMAPINFOHEADER info{};
+        info.biSize = sizeof info;
+        info.biWidth = width;
+        info.biHeight = -height;
+        info.biPlanes = 1;
+        info.biBitCount = 32;
+        info.biCompression = BI_RGB;
+        std::fwrite(&fileHeader, 14, 1, file);
+        std::fwrite(&info, sizeof info, 1, file);
+        std::fwrite(pixels, imageBytes, 1, file);
+        std::fclose(file);
+    }
+    size_t countRgb(bool (*match)(uint32_t rgb)) const {
+        size_t n = 0;
+        for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i) {
+            n += match(pixels[i] & 0xFFFFFFu) ? 1 : 0;
+        }
+        return n;
+    }
     size_t countNot(uint32_t value) const {
         size_t n = 0;
         for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i) {
@@ -183,7 +211,8 @@ void smokeAvionics(const std::wstring& folder) {
     Surface lightmap(1024, 447);
     installGauge(linkage->gauges[0], avionics, false);
     installGauge(linkage->gauges[1], lightmap, false);
-    for (int frame = 0; frame < 30; ++frame) {
+    // Four seconds: past every radio's power-up, so lit digits show.
+    for (int frame = 0; frame < 120; ++frame) {
         gClockMs += 33;
         gCounter += 33000;
         runService(linkage->gauges[0], host::PANEL_SERVICE_PRE_UPDATE);
@@ -192,7 +221,15 @@ void smokeAvionics(const std::wstring& folder) {
         runService(linkage->gauges[1], host::PANEL_SERVICE_PRE_DRAW);
     }
     check((linkage->gauges[0]->elementList[0]->imageFlags & 0x80000000u) == 0, "changed bit cleared");
-    std::printf("avionics surface: %zu of %d pixels painted\n", avionics.countNot(0x00ABCDEFu), 1024 * 447);
+    const size_t painted = avionics.countNot(0x00ABCDEFu);
+    const size_t panel = avionics.countRgb([](uint32_t rgb) { return rgb == 0x040000u; });
+    const size_t lit = avionics.countRgb([](uint32_t rgb) { return (rgb >> 16) > 0xC0 && ((rgb >> 8) & 0xFF) < 0x40; });
+    std::printf("avionics surface: %zu painted, %zu panel colour, %zu lit segment pixels\n", painted, panel, lit);
+    if (const char* dump = std::getenv("ZARN_SMOKE_DUMP")) {
+        avionics.save(dump);
+    }
+    check(painted == static_cast<size_t>(1024 * 447), "the whole avionics surface is repainted");
+    check(panel > static_cast<size_t>(1024 * 447 / 2), "the panel colour fills the background");
     runService(linkage->gauges[0], host::PANEL_SERVICE_PRE_KILL);
     runService(linkage->gauges[1], host::PANEL_SERVICE_PRE_KILL);
     linkage->gauges[0]->killRoutine();
