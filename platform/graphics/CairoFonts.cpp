@@ -420,6 +420,16 @@ bool sameFamilyName(const char16_t* a, const char16_t* b) noexcept {
 
 } // namespace gfx::cairo
 
+#if defined(__SANITIZE_ADDRESS__)
+// Fontconfig keeps parts of its configuration in a form LeakSanitizer cannot follow, so a program
+// that has looked up one family reports a leak inside fontconfig's parser at exit. Programs built
+// with the sanitizer and linked with this layer get the suppression for it (the sanitizer runtime
+// asks the program for this function).
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+#endif
+
 namespace gfx::backend {
 
 using cairo::FaceEntry;
