@@ -35,16 +35,18 @@ bool finite(const RectF& r) {
 
 bool finite(PointF p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
+// The high-quality modes map to cairo's GOOD filter: it filters properly when a picture shrinks by
+// more than a little and interpolates bilinearly otherwise. BEST builds a wide convolution kernel
+// even for the clock face's 185 -> 184 rows and costs about thirty times more for no visible gain.
 cairo_filter_t filterFor(InterpolationMode mode) {
     switch (mode) {
     case InterpolationMode::NearestNeighbor:
         return CAIRO_FILTER_NEAREST;
     case InterpolationMode::HighQualityBilinear:
-        return CAIRO_FILTER_GOOD;
     case InterpolationMode::HighQuality:
     case InterpolationMode::Bicubic:
     case InterpolationMode::HighQualityBicubic:
-        return CAIRO_FILTER_BEST;
+        return CAIRO_FILTER_GOOD;
     case InterpolationMode::Default:
     case InterpolationMode::LowQuality:
     case InterpolationMode::Bilinear:
