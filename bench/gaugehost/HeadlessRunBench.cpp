@@ -1,9 +1,12 @@
 // gaugehost without screenshots: both modules loaded, the built-in scenario's 40 s at 30 frames per
-// second, timed over the frames only (loading, installing and unloading are left out). Counters:
+// second (1201 frames), timed over the frames only (loading, installing and unloading are left
+// out). Each iteration is one run in a child process. Counters:
 //   frame_us      wall time of one frame
 //   x_real_time   virtual seconds per wall second
-//   host_pct      the host's own share of a frame (world, PANELS, SimConnect, logging); measured
-//                 in the "profiled" run, which times every call from a module into the host
+//   module_us     time inside the modules' callbacks, their calls into the host left out
+//   host_us       the rest: the host's own work (world, PANELS, SimConnect, logging)
+//   host_pct      host_us as a share of the frame; only the "Profiled" run, which times every
+//                 call from a module into the host, can tell those calls from the modules' work
 #include "tools/gaugehost/DefaultScenario.h"
 #include "tools/gaugehost/Host.h"
 #include "tools/gaugehost/ScenarioParser.h"
@@ -11,8 +14,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -28,63 +34,123 @@ constexpr const char* illuminationPath = "";
 
 std::string outFolder() { return (std::filesystem::temp_directory_path() / "gaugehost-bench").string(); }
 
+// The numbers of one run, as the child process reports them.
+struct RunFigures {
+    int64_t frames = 0;
+    double virtualSeconds = 0.0;
+    int64_t frameNanos = 0;
+    int64_t moduleNanos = 0; // module calls without their calls into the host
+    int64_t hostCallNanos = 0;
+    int64_t hostCalls = 0;
+    int exitCode = -1;
+    char error[512] = {};
+};
+
+// One run in a child process: the modules are loaded, run and unloaded once per process, as in
+// gaugehost itself (a module's graphics library may keep state across a reload), and a crash of a
+// module cannot take the benchmark down with it.
+bool runOnce(bool profiled, RunFigures& figures, std::string& error) {
+    int channel[2];
+    if (pipe(channel) != 0) {
+        error = "pipe failed";
+        return false;
+    }
+    const pid_t child = fork();
+    if (child < 0) {
+        error = "fork failed";
+        return false;
+    }
+    if (child == 0) {
+        close(channel[0]);
+        RunFigures mine;
+        {
+            Host host;
+            Scenario scenario =
+                ScenarioParser(&host.state()).parseText(defaultScenarioText(), defaultScenarioName);
+            RunOptions options;
+            options.outDir = outFolder();
+            options.zarnPath = zarnPath;
+            options.illuminationPath = illuminationPath;
+            options.screenshots = false;
+            options.profiling = profiled;
+            ScenarioRunner runner(host, std::move(scenario), options);
+            if (runner.start()) {
+                while (!runner.done()) {
+                    runner.frame();
+                }
+            }
+            runner.finish();
+            const RunResult& result = runner.result();
+            mine.frames = result.frames;
+            mine.virtualSeconds = result.virtualSeconds;
+            mine.frameNanos = result.frameNanos;
+            mine.moduleNanos = result.moduleCallNanos - result.hostCallNanos;
+            mine.hostCallNanos = result.hostCallNanos;
+            mine.hostCalls = result.hostCalls;
+            mine.exitCode = result.exitCode;
+            std::snprintf(mine.error, sizeof mine.error, "%s",
+                          !result.error.empty()     ? result.error.c_str()
+                          : result.failures.empty() ? ""
+                                                    : result.failures.front().c_str());
+        }
+        const ssize_t written = write(channel[1], &mine, sizeof mine);
+        _exit(written == static_cast<ssize_t>(sizeof mine) ? 0 : 1);
+    }
+    close(channel[1]);
+    const ssize_t got = read(channel[0], &figures, sizeof figures);
+    close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (got != static_cast<ssize_t>(sizeof figures)) {
+        error = WIFSIGNALED(status) ? "the run crashed with signal " + std::to_string(WTERMSIG(status))
+                                    : "the run reported nothing";
+        return false;
+    }
+    if (figures.exitCode != RunResult::Passed) {
+        error = std::string("the run failed: ") + figures.error;
+        return false;
+    }
+    return true;
+}
+
 void headlessRun(benchmark::State& state, bool profiled) {
     if (zarnPath[0] == '\0') {
         state.SkipWithError("the Zarn and Tovi_Illumination targets are not part of this build");
         return;
     }
-    int64_t frames = 0;
-    double virtualSeconds = 0.0;
-    int64_t frameNanos = 0;
-    int64_t moduleNanos = 0;
-    int64_t hostCallNanos = 0;
+    RunFigures total;
     for (auto _ : state) {
-        state.PauseTiming();
-        Host host;
-        Scenario scenario =
-            ScenarioParser(&host.state()).parseText(defaultScenarioText(), defaultScenarioName);
-        RunOptions options;
-        options.outDir = outFolder();
-        options.zarnPath = zarnPath;
-        options.illuminationPath = illuminationPath;
-        options.screenshots = false;
-        options.profiling = profiled;
-        ScenarioRunner runner(host, std::move(scenario), options);
-        if (!runner.start()) {
-            state.SkipWithError(runner.result().error.c_str());
+        RunFigures run;
+        std::string error;
+        if (!runOnce(profiled, run, error)) {
+            state.SkipWithError(error.c_str());
             return;
         }
-        state.ResumeTiming();
-        while (!runner.done()) {
-            runner.frame();
-        }
-        state.PauseTiming();
-        runner.finish();
-        const RunResult& result = runner.result();
-        frames += result.frames;
-        virtualSeconds += result.virtualSeconds;
-        frameNanos += result.frameNanos;
-        moduleNanos += result.moduleCallNanos - result.hostCallNanos;
-        hostCallNanos += result.hostCallNanos;
-        state.ResumeTiming();
+        // Only the frames count: loading, installing and unloading are left out.
+        state.SetIterationTime(static_cast<double>(run.frameNanos) * 1e-9);
+        total.frames += run.frames;
+        total.virtualSeconds += run.virtualSeconds;
+        total.frameNanos += run.frameNanos;
+        total.moduleNanos += run.moduleNanos;
+        total.hostCallNanos += run.hostCallNanos;
+        total.hostCalls += run.hostCalls;
     }
-    const double perFrame = static_cast<double>(frameNanos) / static_cast<double>(frames);
-    state.counters["frame_us"] = perFrame / 1000.0;
-    state.counters["x_real_time"] = virtualSeconds / (static_cast<double>(frameNanos) * 1e-9);
-    state.counters["module_us"] = static_cast<double>(moduleNanos) / static_cast<double>(frames) / 1000.0;
-    state.counters["host_us"] =
-        static_cast<double>(frameNanos - moduleNanos) / static_cast<double>(frames) / 1000.0;
-    state.counters["host_pct"] =
-        100.0 * static_cast<double>(frameNanos - moduleNanos) / static_cast<double>(frameNanos);
-    state.counters["host_calls_us"] =
-        static_cast<double>(hostCallNanos) / static_cast<double>(frames) / 1000.0;
-    state.SetItemsProcessed(frames);
+    const auto frames = static_cast<double>(total.frames);
+    const auto frameNanos = static_cast<double>(total.frameNanos);
+    const auto hostNanos = frameNanos - static_cast<double>(total.moduleNanos);
+    state.counters["frame_us"] = frameNanos / frames / 1000.0;
+    state.counters["x_real_time"] = total.virtualSeconds / (frameNanos * 1e-9);
+    state.counters["module_us"] = static_cast<double>(total.moduleNanos) / frames / 1000.0;
+    state.counters["host_us"] = hostNanos / frames / 1000.0;
+    state.counters["host_pct"] = 100.0 * hostNanos / frameNanos;
+    state.counters["calls_per_frame"] = static_cast<double>(total.hostCalls) / frames;
+    state.SetItemsProcessed(total.frames);
 }
 
 void BM_HeadlessDefaultScenario(benchmark::State& state) { headlessRun(state, false); }
 void BM_HeadlessDefaultScenarioProfiled(benchmark::State& state) { headlessRun(state, true); }
-BENCHMARK(BM_HeadlessDefaultScenario)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_HeadlessDefaultScenarioProfiled)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_HeadlessDefaultScenario)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_HeadlessDefaultScenarioProfiled)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 // The host's hottest calls, as the modules make them every frame.
 void BM_AircraftVarget(benchmark::State& state) {

@@ -4,8 +4,8 @@ namespace gaugehost {
 
 // The built-in scenario that `gaugehost` runs without arguments: a cold cockpit is powered up, the
 // lights come on, the radios are worked, the autopilot is engaged and steered, and the panel is
-// photographed on the way. It only drives controls and checks nothing that a device still missing
-// from the modules could fail; expectations join it as the devices land.
+// photographed on the way. It checks only the devices that are in the modules (the COM and NAV
+// radios so far); expectations join it as the other devices land.
 const char* defaultScenarioText() noexcept {
     return R"toml(# gaugehost built-in scenario (print it with: gaugehost --print-default-scenario)
 [run]
@@ -143,6 +143,38 @@ at = 7.8
 press = "Com1StbySwitch"
 hold = 0.2
 
+# The COM and NAV radios are in: their knobs tune the host's radios.
+[[expect]]
+from = 6.0
+to = 6.9
+event = "COM_RADIO_FRACT_INC"
+sent_by = "simconnect"
+count = 4
+
+[[expect]]
+from = 7.0
+to = 7.5
+event = "COM_RADIO_WHOLE_INC"
+count = 2
+
+[[expect]]
+from = 7.8
+to = 8.3
+event = "COM_STBY_RADIO_SWAP"
+count = 1
+
+[[expect]]
+at = 8.3
+simvar = "COM ACTIVE FREQUENCY:1"
+unit = "MHz"
+equals = 123.600
+
+[[expect]]
+at = 8.3
+simvar = "COM STANDBY FREQUENCY:1"
+unit = "MHz"
+equals = 118.300
+
 # COM 2: the channel button recalls the stored channels.
 [[action]]
 at = 8.4
@@ -161,6 +193,24 @@ interval = 0.2
 at = 9.8
 press = "Nav1StbySwitch"
 hold = 0.2
+
+[[expect]]
+from = 9.0
+to = 9.7
+event = "NAV1_RADIO_FRACT_DEC"
+count = 3
+
+[[expect]]
+at = 10.3
+simvar = "NAV ACTIVE FREQUENCY:1"
+unit = "MHz"
+equals = 113.70
+
+[[expect]]
+at = 10.3
+simvar = "NAV STANDBY FREQUENCY:1"
+unit = "MHz"
+equals = 110.50
 
 # ADF: 100 kHz and 1 kHz steps on the standby frequency, then FRQ swaps it in.
 [[action]]

@@ -144,12 +144,11 @@ EventLog::Record& EventLog::Record::field(std::string_view key, int64_t number) 
     return *this;
 }
 
-EventLog::Record& EventLog::Record::field(std::string_view key, bool flag) {
+EventLog::Record& EventLog::Record::raw(std::string_view key, const char* json) {
     if (log_ != nullptr) {
         this->key(key);
-        log_->line_ += flag ? "true" : "false";
+        log_->line_ += json;
     }
     return *this;
 }
-
 } // namespace gaugehost

@@ -2,6 +2,7 @@
 // The run's event log: one JSON object per line (JSON Lines), each stamped with the virtual time
 // and frame number: key events, SimConnect traffic, sounds, message boxes, named-variable writes,
 // screenshots and expectation results.
+#include <concepts>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -20,6 +21,7 @@ public:
         Record& field(std::string_view key, std::string_view text);
         Record& field(std::string_view key, const char* text) { return field(key, std::string_view(text)); }
         Record& field(std::string_view key, const std::u16string& text);
+        Record& field(std::string_view key, const char16_t* text) { return field(key, std::u16string(text)); }
         Record& field(std::string_view key, double number);
         Record& field(std::string_view key, int64_t number);
         Record& field(std::string_view key, int32_t number) {
@@ -28,12 +30,17 @@ public:
         Record& field(std::string_view key, uint32_t number) {
             return field(key, static_cast<int64_t>(number));
         }
-        Record& field(std::string_view key, bool flag);
+        // Only a real bool: a pointer must never turn into true.
+        template <typename Flag>
+        requires std::same_as<Flag, bool> Record& field(std::string_view key, Flag flag) {
+            return flag ? raw(key, "true") : raw(key, "false");
+        }
 
     private:
         friend class EventLog;
         explicit Record(EventLog* log) : log_(log) {}
         void key(std::string_view key);
+        Record& raw(std::string_view key, const char* json);
         EventLog* log_; // null: the log is closed and the record is dropped
     };
 

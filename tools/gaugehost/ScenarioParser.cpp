@@ -816,6 +816,8 @@ Scenario Reader::read(const toml::table& root) {
         }
     }
     known.insert({"named", "simvars", "stations", "action", "screenshot", "expect"});
+    // The world's own sections, read by the world (tools/gaugehost/world/WorldScenarioReader).
+    known.insert({"navaid", "wind", "flight_model", "trace"});
     if (const toml::node* named = root.get("named")) {
         readNamed(tableOf(*named, "[named]"), scenario);
     }
@@ -841,7 +843,7 @@ Scenario Reader::read(const toml::table& root) {
             fail(node, "unknown section \"" + std::string(key.str()) +
                            "\" (known: run, modules, host, aircraft, power, radios, time, named, simvars, "
                            "documents, "
-                           "stations, action, screenshot, expect)");
+                           "stations, action, screenshot, expect, navaid, wind, flight_model, trace)");
         }
     }
     if (scenario.duration > 0.0 && scenario.lastTimedEntry() > scenario.duration) {

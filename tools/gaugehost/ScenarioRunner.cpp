@@ -332,7 +332,11 @@ void ScenarioRunner::frame() {
         if (!screenshotTaken_[i] && scenario_.screenshotsAt[i].at <= now + epsilon) {
             screenshotTaken_[i] = true;
             if (scenario_.screenshots) {
+                const int64_t start = wallNanos();
                 takeScreenshot(scenario_.screenshotsAt[i]);
+                const int64_t spent = wallNanos() - start;
+                result_.screenshotNanos += spent;
+                result_.frameNanos -= spent;
             }
         }
     }

@@ -38,7 +38,8 @@ struct RunResult {
     double virtualSeconds = 0.0;
     double wallSeconds = 0.0;
     double setupSeconds = 0.0;   // output folder, sandbox, initial state, module load and install
-    int64_t frameNanos = 0;      // wall time of the frames
+    int64_t frameNanos = 0;      // wall time of the frames, screenshots left out
+    int64_t screenshotNanos = 0; // writing the screenshots
     int64_t moduleCallNanos = 0; // of that, time inside module calls (their calls into the host included)
     int64_t hostCallNanos = 0;   // of that, time in the host's own code (profiling only)
     int64_t hostCalls = 0;

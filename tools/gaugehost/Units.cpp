@@ -66,13 +66,13 @@ UnitTable::UnitTable() {
     add({"position 32k"}, D::Number, E::Linear, 32768.0);
     add({"position 128"}, D::Number, E::Linear, 128.0);
     add({"bool", "boolean"}, D::Boolean, E::Boolean);
-    add({"bcd16"}, D::Number, E::Bcd16);
-    add({"bcd32"}, D::Number, E::Bcd32);
+    add({"BCD16"}, D::Number, E::Bcd16);
+    add({"BCD32"}, D::Number, E::Bcd32);
 
-    add({"hz", "hertz"}, D::Frequency, E::Linear);
-    add({"khz", "kilohertz"}, D::Frequency, E::Linear, 1e-3);
-    add({"mhz", "megahertz"}, D::Frequency, E::Linear, 1e-6);
-    add({"frequency bcd16"}, D::Frequency, E::FrequencyBcd16);
+    add({"Hz", "hertz"}, D::Frequency, E::Linear);
+    add({"KHz", "kilohertz"}, D::Frequency, E::Linear, 1e-3);
+    add({"MHz", "megahertz"}, D::Frequency, E::Linear, 1e-6);
+    add({"Frequency BCD16"}, D::Frequency, E::FrequencyBcd16);
 
     add({"degrees", "degree", "deg"}, D::Angle, E::Linear);
     add({"radians", "radian", "rad"}, D::Angle, E::Linear, pi / 180.0);
@@ -89,7 +89,7 @@ UnitTable::UnitTable() {
     add({"miles", "mile", "statute miles"}, D::Length, E::Linear, 1.0 / feetPerStatuteMile);
 
     add({"feet per second", "foot per second", "ft/s"}, D::Speed, E::Linear);
-    add({"feet per minute", "foot per minute", "ft/min", "fpm"}, D::Speed, E::Linear, 60.0);
+    add({"Feet per minute", "foot per minute", "ft/min", "fpm"}, D::Speed, E::Linear, 60.0);
     add({"knots", "knot", "kts", "kt"}, D::Speed, E::Linear, 1.0 / feetPerSecondPerKnot);
     add({"meters per second", "meter per second", "m/s"}, D::Speed, E::Linear, 1.0 / feetPerMetre);
     add({"meters per minute", "meter per minute"}, D::Speed, E::Linear, 60.0 / feetPerMetre);
@@ -98,15 +98,15 @@ UnitTable::UnitTable() {
     add({"miles per hour", "mph"}, D::Speed, E::Linear, 3600.0 / feetPerStatuteMile);
 
     // The modules spell it both ways ("Millibars" and "milibars").
-    add({"millibars", "millibar", "milibars", "milibar", "mbar", "mbars", "mb", "hectopascals", "hectopascal",
+    add({"Millibars", "millibar", "milibars", "milibar", "mbar", "mbars", "mb", "hectopascals", "hectopascal",
          "hpa"},
         D::Pressure, E::Linear);
     add({"bar", "bars"}, D::Pressure, E::Linear, 1e-3);
-    add({"inhg", "inches of mercury", "inch of mercury"}, D::Pressure, E::Linear, 1.0 / millibarsPerInchHg);
+    add({"inHg", "inches of mercury", "inch of mercury"}, D::Pressure, E::Linear, 1.0 / millibarsPerInchHg);
     add({"pascals", "pascal", "pa"}, D::Pressure, E::Linear, 100.0);
     add({"psi", "pounds per square inch"}, D::Pressure, E::Linear, 0.0145037738);
 
-    add({"celsius", "degrees celsius", "c"}, D::Temperature, E::Linear);
+    add({"Celsius", "degrees celsius", "c"}, D::Temperature, E::Linear);
     add({"fahrenheit", "degrees fahrenheit", "f"}, D::Temperature, E::Linear, 1.8, 32.0);
     add({"kelvin"}, D::Temperature, E::Linear, 1.0, 273.15);
     add({"rankine"}, D::Temperature, E::Linear, 1.8, 273.15 * 1.8);

@@ -8,6 +8,8 @@
 #include "tools/gaugehost/ScenarioError.h"
 #include "tools/gaugehost/ScenarioParser.h"
 #include "tools/gaugehost/ScenarioRunner.h"
+#include "tools/gaugehost/world/World.h"
+#include "tools/gaugehost/world/WorldScenarioReader.h"
 
 #include <cstdio>
 #include <exception>
@@ -66,20 +68,27 @@ void printSummary(const RunResult& result, const RunOptions& options, Host& host
         const double wall = static_cast<double>(result.frameNanos);
         const double module = static_cast<double>(result.moduleCallNanos - result.hostCallNanos);
         const double hostShare = wall > 0.0 ? (wall - module) / wall : 0.0;
-        std::printf("  profile: set-up %.2f s; frames %.1f us each: modules %.1f us, host %.1f us (%.1f %%), "
-                    "%.0f calls into the host per frame\n",
-                    result.setupSeconds, wall / 1000.0 / frames, module / 1000.0 / frames,
-                    (wall - module) / 1000.0 / frames, hostShare * 100.0,
-                    static_cast<double>(result.hostCalls) / frames);
+        std::printf(
+            "  profile: set-up %.2f s, screenshots %.2f s; frames %.1f us each: modules %.1f us, host "
+            "%.1f us (%.1f %%), %.0f calls into the host per frame\n",
+            result.setupSeconds, static_cast<double>(result.screenshotNanos) * 1e-9, wall / 1000.0 / frames,
+            module / 1000.0 / frames, (wall - module) / 1000.0 / frames, hostShare * 100.0,
+            static_cast<double>(result.hostCalls) / frames);
     }
 }
 
 int run(const CommandLine& command) {
     Host host;
+    // The world adds its variables to the host's state first, so that the scenario may name them.
+    world::World world(host);
     ScenarioParser parser(&host.state());
     Scenario scenario = command.scenarioPath.empty()
                             ? parser.parseText(defaultScenarioText(), defaultScenarioName)
                             : parser.parseFile(command.scenarioPath);
+    const world::WorldSettings worldSettings =
+        command.scenarioPath.empty()
+            ? world::WorldScenarioReader::readText(defaultScenarioText(), defaultScenarioName)
+            : world::WorldScenarioReader::readFile(command.scenarioPath);
 
     RunOptions options;
     options.outDir = command.outDir;
@@ -93,8 +102,15 @@ int run(const CommandLine& command) {
     options.frameRate = command.frameRate;
     options.duration = command.duration;
 
+    world.configure(worldSettings, scenario, options.outDir, options.frameRate.value_or(scenario.frameRate),
+                    options.duration.value_or(scenario.effectiveDuration()));
+    const Scenario reported = scenario;
     ScenarioRunner runner(host, std::move(scenario), options);
     RunResult result = runner.run();
+    std::string worldError;
+    if (result.exitCode != RunResult::SetupFailed && !world.finish(reported, result, worldError)) {
+        std::fprintf(stderr, "gaugehost: warning: %s\n", worldError.c_str());
+    }
     options.outDir = command.outDir;
     if (!result.error.empty()) {
         std::fprintf(stderr, "gaugehost: error: %s\n", result.error.c_str());
@@ -104,6 +120,8 @@ int run(const CommandLine& command) {
     }
     if (!command.quiet && result.error.empty()) {
         printSummary(result, options, host, command.profile);
+        std::printf("  flight report: %s, trace: %s\n", world.reportPath().c_str(),
+                    world.tracePath().c_str());
     }
     return result.exitCode;
 }

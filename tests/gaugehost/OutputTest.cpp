@@ -1,0 +1,116 @@
+// What the host writes for the user: the event log's JSON and the staged aircraft folder, which must
+// never lead a write into a real aircraft's files.
+#include "tools/gaugehost/EventLog.h"
+#include "tools/gaugehost/Sandbox.h"
+#include "tools/gaugehost/SyntheticAircraft.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+
+namespace gaugehost {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path freshFolder(const char* name) {
+    const fs::path folder = fs::path(::testing::TempDir()) / "gaugehost-output" / name;
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
+TEST(EventLogOutput, EveryRecordIsOneLineOfValidJson) {
+    const fs::path folder = freshFolder("log");
+    EventLog log;
+    ASSERT_TRUE(log.open((folder / "events.jsonl").string()));
+    log.setClock(1.25, 37);
+    log.record("message_box")
+        .field("caption", u"ERROR")
+        .field("text", u"Loading bitmap C:\\t\u00e9xture \"x\"\n\u20ac");
+    log.record("named_write")
+        .field("name", "A\tB\x01")
+        .field("value", std::numeric_limits<double>::quiet_NaN());
+    log.record("key_event").field("id", uint32_t{65715}).field("value", int32_t{-1}).field("masked", true);
+    log.close();
+
+    std::ifstream in(folder / "events.jsonl");
+    std::vector<nlohmann::json> records;
+    for (std::string line; std::getline(in, line);) {
+        records.push_back(nlohmann::json::parse(line));
+    }
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0]["t"], 1.25);
+    EXPECT_EQ(records[0]["frame"], 37);
+    EXPECT_EQ(records[0]["text"], "Loading bitmap C:\\t\xc3\xa9xture \"x\"\n\xe2\x82\xac");
+    EXPECT_EQ(records[1]["name"], "A\tB\x01");
+    EXPECT_TRUE(records[1]["value"].is_null()) << "JSON has no NaN";
+    EXPECT_EQ(records[2]["id"], 65715);
+    EXPECT_EQ(records[2]["value"], -1);
+    EXPECT_EQ(records[2]["masked"], true);
+}
+
+TEST(AircraftStaging, AGivenFolderIsLinkedAndNeverWrittenThrough) {
+    const fs::path root = freshFolder("staging");
+    const fs::path aircraft = root / "MyAircraft";
+    fs::create_directories(aircraft / "texture");
+    std::ofstream(aircraft / "aircraft.cfg") << "[fltsim.0]\ntitle=Mine\n";
+    std::ofstream(aircraft / "texture" / "tovi_c1_l.bmp") << "not really a bitmap";
+    const fs::path module = root / "Tovi_Illumination.so";
+    std::ofstream(module) << "module bytes";
+    const std::string out = (root / "out").string();
+
+    std::string error;
+    auto staged = Sandbox::stageIllumination(out, module.string(), aircraft.string(), "Mine", error);
+    ASSERT_TRUE(staged) << error;
+    EXPECT_EQ(*staged, (fs::path(out) / "aircraft/panel.gaugehost/Tovi_Illumination.so").string());
+    EXPECT_TRUE(fs::is_symlink(fs::path(out) / "aircraft/texture"));
+    EXPECT_TRUE(fs::is_symlink(fs::path(out) / "aircraft/aircraft.cfg"));
+    EXPECT_TRUE(fs::exists(fs::path(*staged).parent_path() / ".." / "aircraft.cfg"))
+        << "the module's ..\\aircraft.cfg";
+
+    // A later synthetic run drops the links before it writes its own files.
+    staged = Sandbox::stageIllumination(out, module.string(), "synthetic", "Mine", error);
+    ASSERT_TRUE(staged) << error;
+    EXPECT_FALSE(fs::is_symlink(fs::path(out) / "aircraft/texture"));
+    EXPECT_EQ(fs::file_size(aircraft / "texture" / "tovi_c1_l.bmp"), 19u) << "the real texture is untouched";
+    EXPECT_EQ(std::distance(fs::directory_iterator(aircraft / "texture"), fs::directory_iterator()), 1);
+    std::ifstream cfg(aircraft / "aircraft.cfg");
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(cfg)), std::istreambuf_iterator<char>()),
+              "[fltsim.0]\ntitle=Mine\n");
+    for (const std::string& name : SyntheticAircraft::textureNames()) {
+        EXPECT_EQ(fs::file_size(fs::path(out) / "aircraft/texture" / name), 54u + 1024u * 1024u * 3u) << name;
+    }
+
+    EXPECT_FALSE(
+        Sandbox::stageIllumination(out, module.string(), (root / "missing").string(), "Mine", error));
+    EXPECT_NE(error.find("aircraft folder not found"), std::string::npos) << error;
+}
+
+TEST(AircraftStaging, SyntheticTexturesAreBottomUpTwentyFourBitBitmaps) {
+    const std::vector<unsigned char> file = SyntheticAircraft::texture(1);
+    ASSERT_EQ(file.size(), 54u + 3u * 1024u * 1024u);
+    auto le = [&](size_t at, int bytes) {
+        uint32_t value = 0;
+        for (int i = 0; i < bytes; ++i) {
+            value |= static_cast<uint32_t>(file[at + static_cast<size_t>(i)]) << (8 * i);
+        }
+        return value;
+    };
+    EXPECT_EQ(file[0], 'B');
+    EXPECT_EQ(file[1], 'M');
+    EXPECT_EQ(le(10, 4), 54u) << "pixel data offset";
+    EXPECT_EQ(le(18, 4), 1024u);
+    EXPECT_EQ(le(22, 4), 1024u) << "positive height: bottom-up";
+    EXPECT_EQ(le(28, 2), 24u);
+    EXPECT_EQ(le(30, 4), 0u) << "uncompressed";
+    EXPECT_NE(SyntheticAircraft::texture(2), file) << "each texture has its own glows";
+}
+
+} // namespace
+} // namespace gaugehost
