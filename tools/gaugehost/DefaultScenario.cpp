@@ -10,7 +10,7 @@ const char* defaultScenarioText() noexcept {
     return R"toml(# gaugehost built-in scenario (print it with: gaugehost --print-default-scenario)
 [run]
 frame_rate = 30
-duration = 40
+duration = 160
 
 [modules]
 avionics = "Zarn"
@@ -57,10 +57,6 @@ HsiConfiguration = 0
 AutopilotAltAlerter = 6500
 
 [simvars]
-"NAV HAS NAV:1" = true
-"NAV RADIAL:1" = 95
-"ADF SIGNAL:1" = 400
-"ADF RADIAL:1" = 45
 "KOHLSMAN SETTING MB:3" = 1009
 
 [documents]
@@ -340,6 +336,80 @@ value = 0
 [[screenshot]]
 at = 36.0
 name = "06-avionics-off"
+
+# The world flies the rest: the avionics come back, the autopilot holds the altitude, turns onto
+# the bug and then intercepts and tracks the 090 radial of ZAR (NAV 1 is on 113.70 since the swap).
+# Without an HSI the bug is the course, and NAV intercepts at 45 degrees after the HDG prompt.
+[[navaid]]
+type = "VOR-DME"
+ident = "ZAR"
+frequency = 113.70
+latitude = 47.3050
+longitude = 11.3600
+elevation = 1900
+magnetic_variation = 3
+range = 60
+
+[[navaid]]
+type = "NDB"
+ident = "ZN"
+frequency = 350
+latitude = 47.2900
+longitude = 11.5200
+range = 30
+
+[wind]
+from = 200
+speed = 12
+
+[[action]]
+at = 38.0
+set = "AvionicsElecPower"
+value = 1
+
+[[action]]
+at = 38.0
+set_simvar = "CIRCUIT AVIONICS ON"
+value = 1
+
+[[action]]
+at = 40.0
+set_simvar = "NAV OBS:1"
+value = 90
+
+[[action]]
+at = 47.0
+press = "kap140_ap_button"
+hold = 0.5
+
+[[action]]
+at = 48.5
+event = "HEADING_BUG_SET"
+data = 90
+
+[[action]]
+at = 49.0
+press = "kap140_hdg"
+
+[[action]]
+at = 49.5
+press = "kap140_alt"
+
+[[screenshot]]
+at = 52.0
+name = "07-heading"
+
+[[action]]
+at = 60.0
+press = "kap140_nav"
+
+[[screenshot]]
+at = 75.0
+name = "08-intercept"
+
+[[screenshot]]
+at = 150.0
+name = "09-on-the-radial"
 )toml";
 }
 

@@ -1,0 +1,106 @@
+#include "tools/gaugehost/world/World.h"
+
+#include "tools/gaugehost/WorldComponent.h"
+#include "tools/gaugehost/world/ReportBuilder.h"
+#include "tools/gaugehost/world/WorldScenarioReader.h"
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+
+namespace gaugehost::world {
+namespace {
+
+// The world as the host's state steps it.
+class WorldStep : public WorldComponent {
+public:
+    explicit WorldStep(World& world) : world_(world) {}
+    const char* name() const noexcept override { return "world"; }
+    void step(SimState&, double dt) override { world_.step(dt); }
+
+private:
+    World& world_;
+};
+
+} // namespace
+
+World::World(Host& host)
+    : host_(host), aircraft_(host.state(), host.namedVariables()), environment_(host.state()),
+      electrical_(host.state(), host.namedVariables()), receivers_(host.state(), navaids_),
+      recorder_(host.state(), host.namedVariables(), aircraft_, receivers_) {
+    host_.state().addComponent(std::make_unique<WorldStep>(*this));
+}
+
+void World::configure(const WorldSettings& settings, Scenario& scenario, const std::string& outDir,
+                      double frameRate, double duration) {
+    // The host's [[stations]] first, then [[navaid]]: one list for the receivers and SimConnect.
+    std::vector<VorStation> facilities = scenario.stations;
+    for (const VorStation& station : scenario.stations) {
+        navaids_.add(WorldScenarioReader::fromStation(station));
+    }
+    for (const Navaid& navaid : settings.navaids) {
+        navaids_.add(navaid);
+        if (navaid.isVhf()) {
+            facilities.push_back(WorldScenarioReader::toStation(navaid));
+        }
+    }
+    scenario.stations = std::move(facilities);
+
+    aircraft_.configure(settings.flightModel, settings.wind);
+    frameRate_ = frameRate > 0.0 ? frameRate : 30.0;
+    FlightTrace& trace = recorder_.trace();
+    trace.setInterval(settings.traceInterval);
+    const double rowsPerSecond =
+        settings.traceInterval > 0.0 ? std::fmin(frameRate_, 1.0 / settings.traceInterval) : frameRate_;
+    const double rows = std::ceil(std::fmax(duration, 0.0) * rowsPerSecond) + 16.0;
+    trace.reserveRows(rows < 1e7 ? static_cast<size_t>(rows) : size_t{10'000'000});
+
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::absolute(outDir, ec);
+    outDir_ = (ec ? std::filesystem::path(outDir) : folder).lexically_normal().string();
+    tracePath_ = outDir_ + "/trace.csv";
+    reportPath_ = outDir_ + "/report.html";
+    csvWanted_ = settings.traceCsv;
+    reportWanted_ = settings.report;
+}
+
+void World::step(double dt) {
+    electrical_.step();
+    aircraft_.step(dt);
+    receivers_.step(aircraft_.position(), dt);
+    // The output folder exists once the run has started, so the trace file opens at the first step.
+    if (csvWanted_ && !csvTried_) {
+        csvTried_ = true;
+        if (!recorder_.trace().openCsv(tracePath_, csvError_)) {
+            host_.warnOnce("trace csv", csvError_);
+        }
+    }
+    recorder_.sample(host_.clock().seconds());
+}
+
+bool World::finish(const Scenario& scenario, const RunResult& result, std::string& error) {
+    recorder_.trace().closeCsv();
+    if (!csvError_.empty()) {
+        error = csvError_;
+    }
+    if (!reportWanted_) {
+        return csvError_.empty();
+    }
+    FlightReport report(recorder_.trace());
+    ReportBuilder::Inputs inputs;
+    inputs.scenario = &scenario;
+    inputs.result = &result;
+    inputs.observations = &host_.observations();
+    inputs.stateChanges = &recorder_.events();
+    inputs.outDir = outDir_;
+    inputs.frameRate = frameRate_;
+    ReportBuilder::build(report, inputs);
+    std::string reportError;
+    if (!report.write(reportPath_, reportError)) {
+        error = error.empty() ? reportError : error + "; " + reportError;
+        return false;
+    }
+    return csvError_.empty();
+}
+
+} // namespace gaugehost::world

@@ -1,0 +1,313 @@
+#include "tools/gaugehost/world/WorldScenarioReader.h"
+
+#include "tools/gaugehost/ScenarioError.h"
+#include "tools/gaugehost/world/Angles.h"
+#include "tools/gaugehost/world/NavaidTable.h"
+
+#include <toml++/toml.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <sstream>
+
+namespace gaugehost::world {
+namespace {
+
+constexpr double metresPerFoot = 0.3048;
+constexpr double defaultGlideSlopeDistanceNm = 1.4;
+
+int lineOf(const toml::node& node) { return static_cast<int>(node.source().begin.line); }
+
+// One table of the world's sections: typed reads, and every key not read is an error.
+class Table {
+public:
+    Table(const std::string& file, const toml::table& table, std::string name)
+        : file_(file), table_(table), name_(std::move(name)) {}
+
+    [[noreturn]] void fail(const toml::node& node, const std::string& what) const {
+        throw ScenarioError(file_, lineOf(node), what);
+    }
+    [[noreturn]] void failHere(const std::string& what) const {
+        throw ScenarioError(file_, lineOf(table_), what);
+    }
+    std::string where(std::string_view key) const { return "\"" + std::string(key) + "\" in " + name_; }
+
+    const toml::node* find(std::string_view key) {
+        used_.insert(std::string(key));
+        return table_.get(key);
+    }
+    std::optional<double> number(std::string_view key) {
+        const toml::node* node = find(key);
+        if (node == nullptr) {
+            return std::nullopt;
+        }
+        auto value = node->value<double>();
+        if (!node->is_number() || !value || !std::isfinite(*value)) {
+            fail(*node, where(key) + " must be a finite number");
+        }
+        return value;
+    }
+    double number(std::string_view key, double fallback) { return number(key).value_or(fallback); }
+    double required(std::string_view key) {
+        auto value = number(key);
+        if (!value) {
+            failHere(where(key) + " is missing");
+        }
+        return *value;
+    }
+    std::optional<bool> boolean(std::string_view key) {
+        const toml::node* node = find(key);
+        if (node == nullptr) {
+            return std::nullopt;
+        }
+        if (!node->is_boolean()) {
+            fail(*node, where(key) + " must be true or false");
+        }
+        return node->as_boolean()->get();
+    }
+    std::optional<std::string> text(std::string_view key) {
+        const toml::node* node = find(key);
+        if (node == nullptr) {
+            return std::nullopt;
+        }
+        if (!node->is_string()) {
+            fail(*node, where(key) + " must be a text");
+        }
+        return std::string(node->as_string()->get());
+    }
+    // Fails on the first key that was never read.
+    void finish() const {
+        for (auto&& [key, node] : table_) {
+            if (used_.count(std::string(key.str())) == 0) {
+                fail(node, "unknown key \"" + std::string(key.str()) + "\" in " + name_);
+            }
+        }
+    }
+
+private:
+    const std::string& file_;
+    const toml::table& table_;
+    std::string name_;
+    std::set<std::string> used_;
+};
+
+std::string upper(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
+
+NavaidKind kindOf(Table& t, bool& dme) {
+    const toml::node* node = t.find("type");
+    const std::optional<std::string> type = t.text("type");
+    if (!type) {
+        t.failHere(t.where("type") + " is missing (VOR, VOR-DME, ILS or NDB)");
+    }
+    const std::string name = upper(*type);
+    dme = name == "VOR-DME";
+    if (name == "VOR" || name == "VOR-DME") {
+        return NavaidKind::Vor;
+    }
+    if (name == "ILS") {
+        return NavaidKind::Ils;
+    }
+    if (name == "NDB") {
+        return NavaidKind::Ndb;
+    }
+    t.fail(*node, t.where("type") + " must be VOR, VOR-DME, ILS or NDB, not \"" + *type + "\"");
+}
+
+double defaultRange(NavaidKind kind) {
+    switch (kind) {
+    case NavaidKind::Vor:
+        return 60.0;
+    case NavaidKind::Ils:
+        return 25.0;
+    case NavaidKind::Ndb:
+        return 30.0;
+    }
+    return 40.0;
+}
+
+Navaid readNavaid(const std::string& file, const toml::table& table, int number) {
+    Table t(file, table, "[[navaid]] " + std::to_string(number));
+    Navaid n;
+    bool dme = false;
+    n.kind = kindOf(t, dme);
+    n.ident = t.text("ident").value_or("");
+    if (n.ident.empty() || n.ident.size() > 8) {
+        t.failHere("a navaid needs an \"ident\" of 1 to 8 characters");
+    }
+    const double frequency = t.required("frequency");
+    // MHz for VHF stations, kHz for NDBs, to the nearest Hz.
+    const double hertz = std::round(frequency * (n.kind == NavaidKind::Ndb ? 1e3 : 1e6));
+    n.frequencyHz = hertz > 0.0 && hertz < 4e9 ? static_cast<uint32_t>(hertz) : 0u;
+    n.position = {t.required("latitude"), t.required("longitude")};
+    n.elevationFeet = t.number("elevation", 0.0);
+    n.magneticVariationDegrees = t.number("magnetic_variation", 0.0);
+    n.rangeNm = t.number("range", defaultRange(n.kind));
+    n.dme = t.boolean("dme").value_or(dme);
+    if (n.kind == NavaidKind::Ils) {
+        n.localizerCourseDegrees = t.required("localizer_course");
+        n.localizerWidthDegrees = t.number("localizer_width", n.localizerWidthDegrees);
+        n.glideSlope = t.boolean("glideslope").value_or(true);
+        const double trueCourse = n.localizerCourseDegrees + n.magneticVariationDegrees;
+        const double distance = t.number("glideslope_distance", defaultGlideSlopeDistanceNm);
+        const GeoPoint fallback =
+            GreatCircle::destination(n.position, Angles::wrap360(trueCourse + 180.0), distance);
+        n.glideSlopePosition = {t.number("glideslope_latitude", fallback.latitudeDegrees),
+                                t.number("glideslope_longitude", fallback.longitudeDegrees)};
+        n.glideSlopeElevationFeet = t.number("glideslope_elevation", n.elevationFeet);
+        n.glideSlopeAngleDegrees = t.number("glideslope_angle", n.glideSlopeAngleDegrees);
+        n.glideSlopeRangeNm = t.number("glideslope_range", std::min(n.glideSlopeRangeNm, n.rangeNm));
+    }
+    t.finish();
+    try {
+        NavaidTable::validate(n);
+    } catch (const NavaidError& error) {
+        t.failHere(error.what());
+    }
+    return n;
+}
+
+void readWind(const std::string& file, const toml::table& table, WorldSettings& settings) {
+    Table t(file, table, "[wind]");
+    settings.wind.fromDegreesTrue = t.number("from", 0.0);
+    settings.wind.knots = t.number("speed", 0.0);
+    if (settings.wind.knots < 0.0 || settings.wind.knots > 200.0) {
+        t.fail(*t.find("speed"), t.where("speed") + " must lie in 0..200 knots");
+    }
+    t.finish();
+}
+
+void readFlightModel(const std::string& file, const toml::table& table, WorldSettings& settings) {
+    Table t(file, table, "[flight_model]");
+    FlightModel::Parameters& p = settings.flightModel;
+    p.cruiseKnots = t.number("cruise_speed", p.cruiseKnots);
+    if (p.cruiseKnots < p.minimumKnots || p.cruiseKnots > p.maximumKnots) {
+        t.fail(*t.find("cruise_speed"), t.where("cruise_speed") + " must lie in 50..160 knots");
+    }
+    t.finish();
+}
+
+void readTrace(const std::string& file, const toml::table& table, WorldSettings& settings) {
+    Table t(file, table, "[trace]");
+    settings.traceInterval = t.number("interval", 0.0);
+    if (settings.traceInterval < 0.0 || settings.traceInterval > 3600.0) {
+        t.fail(*t.find("interval"), t.where("interval") + " must lie in 0..3600 seconds");
+    }
+    settings.traceCsv = t.boolean("csv").value_or(true);
+    settings.report = t.boolean("report").value_or(true);
+    t.finish();
+}
+
+const toml::table& tableOf(const std::string& file, const toml::node& node, const std::string& name) {
+    if (!node.is_table()) {
+        throw ScenarioError(file, lineOf(node), name + " must be a table");
+    }
+    return *node.as_table();
+}
+
+} // namespace
+
+const std::vector<std::string>& WorldScenarioReader::sectionNames() {
+    static const std::vector<std::string> names{"navaid", "wind", "flight_model", "trace"};
+    return names;
+}
+
+WorldSettings WorldScenarioReader::readText(std::string_view text, const std::string& sourceName) {
+    toml::table root;
+    try {
+        root = toml::parse(text, sourceName);
+    } catch (const toml::parse_error& error) {
+        throw ScenarioError(sourceName, static_cast<int>(error.source().begin.line),
+                            std::string(error.description()));
+    }
+    WorldSettings settings;
+    if (const toml::node* navaids = root.get("navaid")) {
+        if (!navaids->is_array_of_tables()) {
+            throw ScenarioError(sourceName, lineOf(*navaids), "navaid must be written as [[navaid]] entries");
+        }
+        int number = 0;
+        for (auto&& entry : *navaids->as_array()) {
+            settings.navaids.push_back(readNavaid(sourceName, *entry.as_table(), ++number));
+        }
+    }
+    if (const toml::node* wind = root.get("wind")) {
+        readWind(sourceName, tableOf(sourceName, *wind, "[wind]"), settings);
+    }
+    if (const toml::node* model = root.get("flight_model")) {
+        readFlightModel(sourceName, tableOf(sourceName, *model, "[flight_model]"), settings);
+    }
+    if (const toml::node* trace = root.get("trace")) {
+        readTrace(sourceName, tableOf(sourceName, *trace, "[trace]"), settings);
+    }
+    return settings;
+}
+
+WorldSettings WorldScenarioReader::readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw ScenarioError(path, 0, "cannot open the scenario file");
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return readText(text.str(), path);
+}
+
+Navaid WorldScenarioReader::fromStation(const VorStation& station) {
+    Navaid n;
+    const bool localizer = (station.flags & simconnect::vorHasLocalizer) != 0;
+    n.kind = localizer ? NavaidKind::Ils : NavaidKind::Vor;
+    n.ident = station.ident;
+    n.frequencyHz = station.frequencyHz;
+    n.position = {station.latitudeDegrees, station.longitudeDegrees};
+    n.elevationFeet = station.altitudeMetres / metresPerFoot;
+    n.magneticVariationDegrees = station.magneticVariation;
+    n.rangeNm = defaultRange(n.kind);
+    n.dme = (station.flags & simconnect::vorHasDme) != 0;
+    if (localizer) {
+        n.localizerCourseDegrees = station.localizerCourse;
+        n.glideSlope = (station.flags & simconnect::vorHasGlideSlope) != 0;
+        n.glideSlopePosition = {station.glideSlopeLatitude, station.glideSlopeLongitude};
+        n.glideSlopeElevationFeet = station.glideSlopeAltitude / metresPerFoot;
+        n.glideSlopeAngleDegrees = station.glideSlopeAngle;
+    }
+    return n;
+}
+
+VorStation WorldScenarioReader::toStation(const Navaid& n) {
+    VorStation station;
+    station.ident = n.ident;
+    station.latitudeDegrees = n.position.latitudeDegrees;
+    station.longitudeDegrees = n.position.longitudeDegrees;
+    station.altitudeMetres = n.elevationFeet * metresPerFoot;
+    station.magneticVariation = static_cast<float>(n.magneticVariationDegrees);
+    station.frequencyHz = n.frequencyHz;
+    station.flags = simconnect::vorHasNavSignal;
+    if (n.dme) {
+        station.flags |= simconnect::vorHasDme;
+    }
+    if (n.kind == NavaidKind::Ils) {
+        station.flags |= simconnect::vorHasLocalizer;
+        station.localizerCourse = static_cast<float>(n.localizerCourseDegrees);
+        if (n.glideSlope) {
+            station.flags |= simconnect::vorHasGlideSlope;
+        }
+    }
+    // Without a glideslope the entry carries the station's own position, as the host gives it.
+    const bool glideSlope = n.kind == NavaidKind::Ils && n.glideSlope;
+    station.glideSlopeLatitude =
+        glideSlope ? n.glideSlopePosition.latitudeDegrees : n.position.latitudeDegrees;
+    station.glideSlopeLongitude =
+        glideSlope ? n.glideSlopePosition.longitudeDegrees : n.position.longitudeDegrees;
+    station.glideSlopeAltitude = (glideSlope ? n.glideSlopeElevationFeet : n.elevationFeet) * metresPerFoot;
+    station.glideSlopeAngle = static_cast<float>(glideSlope ? n.glideSlopeAngleDegrees : 0.0);
+    return station;
+}
+
+} // namespace gaugehost::world
