@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -58,8 +59,13 @@ TEST_F(Command, TheBuiltInScenarioRunsBothModulesEndToEnd) {
     const nlohmann::json summary = nlohmann::json::parse(readFile(out / "summary.json"));
     EXPECT_EQ(summary["modules"], nlohmann::json({"Zarn.so", "Tovi_Illumination.so"}));
     EXPECT_EQ(summary["modules_unloaded"], true);
-    EXPECT_EQ(summary["frames"], 1201);
-    ASSERT_EQ(summary["screenshots"].size(), 6u * 8u) << "six screenshots of the eight surfaces";
+    // The built-in scenario grows with the devices; what holds for any length of it:
+    const double frameRate = summary["frame_rate"];
+    const double seconds = summary["virtual_seconds"];
+    EXPECT_EQ(summary["frames"], static_cast<int64_t>(std::lround(seconds * frameRate)) + 1);
+    EXPECT_EQ(summary["expectations_failed"], 0);
+    ASSERT_FALSE(summary["screenshots"].empty());
+    EXPECT_EQ(summary["screenshots"].size() % 8, 0u) << "every screenshot is of all eight surfaces";
     for (const auto& file : summary["screenshots"]) {
         EXPECT_GT(fs::file_size(out / file.get<std::string>()), 100u) << file;
     }
@@ -74,7 +80,9 @@ TEST_F(Command, TheBuiltInScenarioRunsBothModulesEndToEnd) {
     }
     EXPECT_EQ(unloads, 2);
     EXPECT_TRUE(fs::exists(out / "home/Documents/Brelk/FSX/Zarnwing/dme"));
-    EXPECT_NE(outcome.out.find("1201 frames"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find(std::to_string(summary["frames"].get<int64_t>()) + " frames"),
+              std::string::npos)
+        << outcome.out;
 }
 
 TEST_F(Command, TheAvionicsModuleRunsUnderItsSiblingName) {

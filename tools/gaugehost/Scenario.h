@@ -93,6 +93,7 @@ struct InitialValue {
 
 struct Scenario {
     std::string file; // where it was read from ("<built-in default>" for the built-in one)
+    std::string text; // the scenario as read, for the readers of extension sections
 
     // [run]
     double frameRate = 30.0;

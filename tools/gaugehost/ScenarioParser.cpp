@@ -160,7 +160,8 @@ private:
 
 class Reader {
 public:
-    Reader(std::string file, const SimState* known) : file_(std::move(file)), known_(known) {}
+    Reader(std::string file, const SimState* known, const std::vector<std::string>& extensions)
+        : file_(std::move(file)), known_(known), extensions_(extensions) {}
 
     Scenario read(const toml::table& root);
 
@@ -221,6 +222,7 @@ private:
 
     std::string file_;
     const SimState* known_;
+    const std::vector<std::string>& extensions_;
 };
 
 VariableRef Reader::simVarRef(const toml::node& node, std::string_view text, std::string unit) const {
@@ -816,6 +818,7 @@ Scenario Reader::read(const toml::table& root) {
         }
     }
     known.insert({"named", "simvars", "stations", "action", "screenshot", "expect"});
+    known.insert(extensions_.begin(), extensions_.end());
     // The world's own sections, read by the world (tools/gaugehost/world/WorldScenarioReader).
     known.insert({"navaid", "wind", "flight_model", "trace"});
     if (const toml::node* named = root.get("named")) {
@@ -865,7 +868,9 @@ Scenario ScenarioParser::parseText(std::string_view text, const std::string& sou
         throw ScenarioError(sourceName, static_cast<int>(error.source().begin.line),
                             std::string(error.description()));
     }
-    return Reader(sourceName, known_).read(root);
+    Scenario scenario = Reader(sourceName, known_, extensionSections_).read(root);
+    scenario.text = std::string(text);
+    return scenario;
 }
 
 Scenario ScenarioParser::parseFile(const std::string& path) const {

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace gaugehost {
 
@@ -14,13 +15,17 @@ class SimState;
 class ScenarioParser {
 public:
     // `known` is the state whose simulation variables the scenario may name (null: not checked).
-    explicit ScenarioParser(const SimState* known = nullptr) : known_(known) {}
+    // `extensionSections` are top-level sections another reader handles (the world's, for
+    // example); they are left alone here instead of being reported as unknown.
+    explicit ScenarioParser(const SimState* known = nullptr, std::vector<std::string> extensionSections = {})
+        : known_(known), extensionSections_(std::move(extensionSections)) {}
 
     Scenario parseFile(const std::string& path) const;
     Scenario parseText(std::string_view text, const std::string& sourceName) const;
 
 private:
     const SimState* known_;
+    std::vector<std::string> extensionSections_;
 };
 
 } // namespace gaugehost

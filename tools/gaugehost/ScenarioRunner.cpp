@@ -280,6 +280,9 @@ bool ScenarioRunner::start() {
             seedDocuments();
         }
         applyInitialState();
+        if (options_.beforeModules) {
+            options_.beforeModules(host_, scenario_);
+        }
         loadModules();
         if (options_.progress) {
             progress_ = std::make_unique<ProgressBar>(duration_);
@@ -604,6 +607,14 @@ void ScenarioRunner::finish() {
         }
         for (auto it = modules_.rbegin(); it != modules_.rend(); ++it) {
             result_.allUnloaded = (*it)->unload() && result_.allUnloaded;
+        }
+    }
+    if (options_.afterRun && started_ && result_.exitCode != RunResult::SetupFailed) {
+        try {
+            options_.afterRun(host_, result_);
+        } catch (const ScenarioError& error) {
+            result_.error = error.what();
+            result_.exitCode = RunResult::SetupFailed;
         }
     }
     result_.wallSeconds = static_cast<double>(wallNanos() - wallStart_) * 1e-9;

@@ -6,6 +6,7 @@
 #include "tools/gaugehost/Scenario.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,18 +16,6 @@ namespace gaugehost {
 
 class Host;
 class ProgressBar;
-
-struct RunOptions {
-    std::string outDir = "out";
-    std::string zarnPath;         // the avionics module (Zarn.so)
-    std::string illuminationPath; // Tovi_Illumination.so
-    bool screenshots = true;
-    bool writeLog = true;
-    bool progress = false; // a progress bar on standard error
-    bool profiling = false;
-    std::optional<double> frameRate;
-    std::optional<double> duration;
-};
 
 struct RunResult {
     enum ExitCode { Passed = 0, ExpectationsFailed = 1, SetupFailed = 2 };
@@ -47,6 +36,23 @@ struct RunResult {
     std::vector<std::string> screenshots;
     std::vector<std::string> modules; // file names loaded
     bool allUnloaded = true;
+};
+
+struct RunOptions {
+    std::string outDir = "out";
+    std::string zarnPath;         // the avionics module (Zarn.so)
+    std::string illuminationPath; // Tovi_Illumination.so
+    bool screenshots = true;
+    bool writeLog = true;
+    bool progress = false; // a progress bar on standard error
+    bool profiling = false;
+    std::optional<double> frameRate;
+    std::optional<double> duration;
+    // Hooks for the parts of a run that live outside the host (the world): after the initial
+    // state is set and before the modules load (add world components, stations), and after the
+    // modules are unloaded (reports). A ScenarioError thrown from either fails the run.
+    std::function<void(Host&, const Scenario&)> beforeModules;
+    std::function<void(Host&, const RunResult&)> afterRun;
 };
 
 class ScenarioRunner {
