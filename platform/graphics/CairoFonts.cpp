@@ -3,6 +3,7 @@
 // exact name through fontconfig, and fonts with their cairo scaled fonts made once, at creation.
 #include "platform/graphics/CairoFonts.h"
 #include "platform/graphics/Backend.h"
+#include "platform/graphics/CairoGlyphs.h"
 
 #include <fontconfig/fontconfig.h>
 #include FT_SFNT_NAMES_H
@@ -594,35 +595,6 @@ Status isStyleAvailable(native::FontFamily* family, FontStyle style, bool* avail
     return Status::Ok;
 }
 
-namespace {
-
-cairo_scaled_font_t* makeScaledFont(cairo_font_face_t* face, double emPixels, native::TextVariant variant) {
-    // Start from what an image surface asks for, so that cairo's own merge of surface and context
-    // options gives back exactly this scaled font at draw time and creates no other.
-    static cairo_surface_t* reference = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_surface_get_font_options(reference, options);
-    const bool mono = variant == native::TextVariant::MonoGridFit || variant == native::TextVariant::Mono;
-    const bool gridFit =
-        variant == native::TextVariant::GreyGridFit || variant == native::TextVariant::MonoGridFit;
-    cairo_font_options_set_antialias(options, mono ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_GRAY);
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    cairo_font_options_set_hint_metrics(options, gridFit ? CAIRO_HINT_METRICS_ON : CAIRO_HINT_METRICS_OFF);
-    cairo_matrix_t fontMatrix;
-    cairo_matrix_t identity;
-    cairo_matrix_init_scale(&fontMatrix, emPixels, emPixels);
-    cairo_matrix_init_identity(&identity);
-    cairo_scaled_font_t* scaled = cairo_scaled_font_create(face, &fontMatrix, &identity, options);
-    cairo_font_options_destroy(options);
-    if (cairo_scaled_font_status(scaled) != CAIRO_STATUS_SUCCESS) {
-        cairo_scaled_font_destroy(scaled);
-        return nullptr;
-    }
-    return scaled;
-}
-
-} // namespace
-
 Status createFont(native::FontFamily* family, float emSize, FontStyle style, Unit unit, native::Font** font) {
     if (font == nullptr) {
         return Status::InvalidParameter;
@@ -655,49 +627,19 @@ Status createFont(native::FontFamily* family, float emSize, FontStyle style, Uni
     created->underlineThickness = std::max(1.0, face->underlineThickness * perUnit);
     created->strikeoutPosition = face->strikeoutPosition * perUnit;
     created->strikeoutThickness = std::max(1.0, face->strikeoutThickness * perUnit);
-    // The anti-aliased variants are the ones the displays draw with; made now. The one-bit variants
-    // are made on first use.
+    // The anti-aliased variants are the ones the displays draw with: made now, with every printable
+    // ASCII glyph rasterised, so that drawing text later creates nothing. The one-bit variants are made
+    // on first use.
     for (native::TextVariant variant : {native::TextVariant::GreyGridFit, native::TextVariant::Grey}) {
-        cairo_scaled_font_t* scaled = makeScaledFont(face->cairoFace, created->emPixels, variant);
-        if (scaled == nullptr) {
-            deleteFont(created.release());
+        created->glyphSets[static_cast<int>(variant)] = cairo::glyphSetFor(face, created->emPixels, variant);
+        if (!created->glyphSets[static_cast<int>(variant)]) {
             return Status::OutOfMemory;
         }
-        created->scaled[static_cast<int>(variant)] = scaled;
     }
     *font = created.release();
     return Status::Ok;
 }
 
-void deleteFont(native::Font* font) {
-    if (font == nullptr) {
-        return;
-    }
-    for (auto& glyphs : font->glyphs) {
-        for (auto& [index, glyph] : glyphs) {
-            if (glyph.mask != nullptr) {
-                pixman_image_unref(glyph.mask);
-            }
-        }
-    }
-    for (cairo_scaled_font_t* scaled : font->scaled) {
-        if (scaled != nullptr) {
-            cairo_scaled_font_destroy(scaled);
-        }
-    }
-    delete font;
-}
+void deleteFont(native::Font* font) { delete font; }
 
 } // namespace gfx::backend
-
-namespace gfx::cairo {
-
-cairo_scaled_font_t* scaledFontFor(const native::Font& font, native::TextVariant variant) {
-    cairo_scaled_font_t*& slot = font.scaled[static_cast<int>(variant)];
-    if (slot == nullptr) {
-        slot = backend::makeScaledFont(font.face->cairoFace, font.emPixels, variant);
-    }
-    return slot;
-}
-
-} // namespace gfx::cairo

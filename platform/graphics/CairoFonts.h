@@ -77,7 +77,4 @@ std::shared_ptr<LoadedFace> faceWithSynthesis(FaceEntry& entry, unsigned synthes
 // ASCII case-insensitive comparison of two zero-terminated UTF-16 names, as GDI+ compares family names.
 bool sameFamilyName(const char16_t* a, const char16_t* b) noexcept;
 
-// The font's scaled font for a text variant, made on first use for the one-bit variants.
-cairo_scaled_font_t* scaledFontFor(const native::Font& font, native::TextVariant variant);
-
 } // namespace gfx::cairo

@@ -8,12 +8,12 @@
 
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 namespace gfx::cairo {
 struct LoadedFace;
 struct FaceEntry;
+struct GlyphSet;
 } // namespace gfx::cairo
 
 namespace gfx::native {
@@ -98,10 +98,9 @@ enum class TextVariant : int { GreyGridFit = 0, Grey = 1, MonoGridFit = 2, Mono 
 
 struct Font {
     std::shared_ptr<cairo::LoadedFace> face;
-    // One scaled font per text variant; the one-bit variants are made on first use.
-    mutable cairo_scaled_font_t* scaled[static_cast<int>(TextVariant::Count)] = {};
-    // Glyphs rasterised so far, per variant; each glyph is rasterised once, at its first use.
-    mutable std::unordered_map<uint32_t, GlyphImage> glyphs[static_cast<int>(TextVariant::Count)];
+    // Scaled font and rasterised glyphs per text variant, shared with the fonts of the same face and
+    // size; the anti-aliased variants are made with the font, the one-bit ones on first use.
+    mutable std::shared_ptr<cairo::GlyphSet> glyphSets[static_cast<int>(TextVariant::Count)];
     FontStyle style = FontStyle::Regular;
     double emPixels = 0.0;
     double ascent = 0.0;            // baseline below the top of a line

@@ -9,16 +9,16 @@
 // Grid-fitted hints round line origins to whole pixels (and cairo rounds the advances).
 //
 // Drawing allocates nothing. cairo's own glyph drawing makes a pixman source image and more at every
-// call, so text does not go through it: each glyph is rasterised once, by cairo with the font's
-// scaled font, into a coverage mask kept with the font; a draw composites those masks with the
-// brush's own pixman source straight into the context's pixels.
+// call, so text does not go through it: glyphs are rasterised by cairo with the font's scaled font
+// into coverage masks kept with the font (CairoGlyphs.cpp), and a draw composites those masks with
+// the brush's own pixman source straight into the context's pixels.
 #include "platform/graphics/Backend.h"
 #include "platform/graphics/CairoFonts.h"
+#include "platform/graphics/CairoGlyphs.h"
 #include "platform/graphics/CairoNative.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace gfx::backend {
 namespace {
@@ -77,48 +77,6 @@ LineText lineAt(const char16_t* text, int32_t length, int32_t begin, int32_t* ne
     return {begin, end};
 }
 
-// The glyph's mask and advance, rasterised on its first use.
-const native::GlyphImage& glyphImage(const native::Font& font, native::TextVariant variant, uint32_t index) {
-    auto& cache = font.glyphs[static_cast<int>(variant)];
-    auto found = cache.find(index);
-    if (found != cache.end()) {
-        return found->second;
-    }
-    native::GlyphImage glyph;
-    cairo_scaled_font_t* scaled = cairo::scaledFontFor(font, variant);
-    cairo_glyph_t probe{index, 0.0, 0.0};
-    cairo_text_extents_t extents;
-    cairo_scaled_font_glyph_extents(scaled, &probe, 1, &extents);
-    glyph.advance = extents.x_advance;
-    if (extents.width > 0.0 && extents.height > 0.0) {
-        // One pixel of margin for the anti-aliased edges.
-        glyph.left = static_cast<int32_t>(std::floor(extents.x_bearing)) - 1;
-        glyph.top = static_cast<int32_t>(std::floor(extents.y_bearing)) - 1;
-        glyph.width = static_cast<int32_t>(std::ceil(extents.x_bearing + extents.width)) + 1 - glyph.left;
-        glyph.height = static_cast<int32_t>(std::ceil(extents.y_bearing + extents.height)) + 1 - glyph.top;
-        cairo_surface_t* coverage = cairo_image_surface_create(CAIRO_FORMAT_A8, glyph.width, glyph.height);
-        cairo_t* cr = cairo_create(coverage);
-        cairo_set_scaled_font(cr, scaled);
-        cairo_glyph_t placed{index, static_cast<double>(-glyph.left), static_cast<double>(-glyph.top)};
-        cairo_show_glyphs(cr, &placed, 1);
-        cairo_destroy(cr);
-        cairo_surface_flush(coverage);
-        glyph.mask = pixman_image_create_bits(PIXMAN_a8, glyph.width, glyph.height, nullptr, 0);
-        if (glyph.mask != nullptr && cairo_surface_status(coverage) == CAIRO_STATUS_SUCCESS) {
-            const int sourceStride = cairo_image_surface_get_stride(coverage);
-            const int targetStride = pixman_image_get_stride(glyph.mask);
-            const auto* source = cairo_image_surface_get_data(coverage);
-            auto* target = reinterpret_cast<unsigned char*>(pixman_image_get_data(glyph.mask));
-            for (int32_t y = 0; y < glyph.height; ++y) {
-                std::memcpy(target + y * targetStride, source + y * sourceStride,
-                            static_cast<std::size_t>(glyph.width));
-            }
-        }
-        cairo_surface_destroy(coverage);
-    }
-    return cache.emplace(index, glyph).first->second;
-}
-
 struct Box {
     int32_t left;
     int32_t top;
@@ -128,9 +86,9 @@ struct Box {
 
 class LineRenderer {
 public:
-    LineRenderer(native::Graphics& graphics, const native::Font& font, native::TextVariant variant,
+    LineRenderer(native::Graphics& graphics, const native::Font& font, cairo::GlyphSet& glyphs,
                  const native::Brush& brush, Box clip)
-        : graphics_(graphics), font_(font), variant_(variant), brush_(brush), clip_(clip),
+        : graphics_(graphics), font_(font), glyphs_(glyphs), brush_(brush), clip_(clip),
           op_(graphics.compositingMode == CompositingMode::SourceCopy ? PIXMAN_OP_SRC : PIXMAN_OP_OVER) {}
 
     // The advance of the line, without its trailing blanks unless they are measured.
@@ -180,7 +138,7 @@ public:
 
 private:
     const native::GlyphImage& glyph(uint32_t codePoint) const {
-        return glyphImage(font_, variant_, font_.face->glyphIndex(codePoint == u'\t' ? u' ' : codePoint));
+        return glyphs_.glyph(font_.face->glyphIndex(codePoint == u'\t' ? u' ' : codePoint));
     }
 
     // Composites the brush through `mask` (or everywhere) into `area`, cut to the clip box.
@@ -197,7 +155,7 @@ private:
 
     native::Graphics& graphics_;
     const native::Font& font_;
-    native::TextVariant variant_;
+    cairo::GlyphSet& glyphs_;
     const native::Brush& brush_;
     Box clip_;
     pixman_op_t op_;
@@ -239,7 +197,8 @@ Status drawString(native::Graphics* graphics, const char16_t* text, int32_t leng
     const native::StringFormat defaults;
     const native::StringFormat& settings = format != nullptr ? *format : defaults;
     const native::TextVariant variant = variantFor(graphics->textHint);
-    if (cairo::scaledFontFor(*font, variant) == nullptr) {
+    cairo::GlyphSet* glyphs = cairo::glyphSetOf(*font, variant);
+    if (glyphs == nullptr) {
         return Status::OutOfMemory;
     }
     const bool gridFit =
@@ -273,7 +232,7 @@ Status drawString(native::Graphics* graphics, const char16_t* text, int32_t leng
         clip.bottom = std::min(clip.bottom, clampToInt(std::ceil(layout.y + layout.height)));
     }
     cairo_surface_flush(target);
-    const LineRenderer renderer(*graphics, *font, variant, *brush, clip);
+    const LineRenderer renderer(*graphics, *font, *glyphs, *brush, clip);
     const bool underline = hasStyle(font->style, FontStyle::Underline);
     const bool strikeout = hasStyle(font->style, FontStyle::Strikeout);
     int32_t lineIndex = 0;

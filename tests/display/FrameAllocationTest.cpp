@@ -128,11 +128,8 @@ TEST(FrameAllocation, ARepaintAfterWarmUpAllocatesNothing) {
 #if ZARN_COUNTS_ALLOCATIONS
     TestSurface surface(1024, 447);
     Display display;
-    // The first repaints fill cairo's glyph caches and pattern pools; every digit and the colon
-    // appear in them.
-    for (int frame = 0; frame < 800; frame += 37) {
-        display.repaint(surface.graphics(), frame);
-    }
+    // The first repaint makes the cached background; the glyphs are ready since the fonts were made.
+    display.repaint(surface.graphics(), 0);
     allocations = 0;
     counting = true;
     for (int frame = 0; frame < 200; ++frame) {
