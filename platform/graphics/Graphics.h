@@ -46,7 +46,8 @@ public:
     // Draws `length` UTF-16 units of `text` (-1: up to its terminating zero). A layout rectangle of
     // zero width and height places the text at its corner without clipping or wrapping: each line is
     // aligned on its own at x (near: starts there, centre: centred on it, far: ends there), the first
-    // line's top is at y. "\n" starts a new line. An empty text draws nothing and succeeds.
+    // line's top is at y. "\n" starts a new line. An empty text draws nothing and succeeds. A box
+    // with both sides non-zero aligns each line inside it and clips to it; lines are never wrapped.
     Status drawString(const char16_t* text, int32_t length, const Font* font, const RectF& layout,
                       const StringFormat* format, const SolidBrush* brush);
 
