@@ -1,6 +1,7 @@
-// gaugehost without screenshots: both modules loaded, the built-in scenario's 40 s at 30 frames per
-// second (1201 frames), timed over the frames only (loading, installing and unloading are left
-// out). Each iteration is one run in a child process. Counters:
+// gaugehost without screenshots: both modules loaded and the world running (when it is part of
+// the build), the built-in scenario at 30 frames per second, timed over the frames only (loading,
+// installing, unloading and the flight report are left out). Each iteration is one run in a
+// child process. Counters:
 //   frame_us      wall time of one frame
 //   x_real_time   virtual seconds per wall second
 //   module_us     time inside the modules' callbacks, their calls into the host left out
@@ -12,10 +13,16 @@
 #include "tools/gaugehost/ScenarioParser.h"
 #include "tools/gaugehost/ScenarioRunner.h"
 
+#if defined(GAUGEHOST_BENCH_WORLD)
+#include "tools/gaugehost/world/World.h"
+#include "tools/gaugehost/world/WorldScenarioReader.h"
+#endif
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,7 +56,7 @@ struct RunFigures {
 // One run in a child process: the modules are loaded, run and unloaded once per process, as in
 // gaugehost itself (a module's graphics library may keep state across a reload), and a crash of a
 // module cannot take the benchmark down with it.
-bool runOnce(bool profiled, RunFigures& figures, std::string& error) {
+bool runOnce(bool profiled, bool withWorld, RunFigures& figures, std::string& error) {
     int channel[2];
     if (pipe(channel) != 0) {
         error = "pipe failed";
@@ -65,6 +72,16 @@ bool runOnce(bool profiled, RunFigures& figures, std::string& error) {
         RunFigures mine;
         {
             Host host;
+#if defined(GAUGEHOST_BENCH_WORLD)
+            // The world as gaugehost runs it: flight model, receivers and trace (the report is
+            // written after the frames).
+            std::optional<world::World> world;
+            if (withWorld) {
+                world.emplace(host);
+            }
+#else
+            (void)withWorld;
+#endif
             Scenario scenario =
                 ScenarioParser(&host.state()).parseText(defaultScenarioText(), defaultScenarioName);
             RunOptions options;
@@ -73,6 +90,13 @@ bool runOnce(bool profiled, RunFigures& figures, std::string& error) {
             options.illuminationPath = illuminationPath;
             options.screenshots = false;
             options.profiling = profiled;
+#if defined(GAUGEHOST_BENCH_WORLD)
+            if (world) {
+                world->configure(
+                    world::WorldScenarioReader::readText(defaultScenarioText(), defaultScenarioName),
+                    scenario, options.outDir, scenario.frameRate, scenario.effectiveDuration());
+            }
+#endif
             ScenarioRunner runner(host, std::move(scenario), options);
             if (runner.start()) {
                 while (!runner.done()) {
@@ -113,7 +137,7 @@ bool runOnce(bool profiled, RunFigures& figures, std::string& error) {
     return true;
 }
 
-void headlessRun(benchmark::State& state, bool profiled) {
+void headlessRun(benchmark::State& state, bool profiled, bool withWorld) {
     if (zarnPath[0] == '\0') {
         state.SkipWithError("the Zarn and Tovi_Illumination targets are not part of this build");
         return;
@@ -122,7 +146,7 @@ void headlessRun(benchmark::State& state, bool profiled) {
     for (auto _ : state) {
         RunFigures run;
         std::string error;
-        if (!runOnce(profiled, run, error)) {
+        if (!runOnce(profiled, withWorld, run, error)) {
             state.SkipWithError(error.c_str());
             return;
         }
@@ -147,10 +171,13 @@ void headlessRun(benchmark::State& state, bool profiled) {
     state.SetItemsProcessed(total.frames);
 }
 
-void BM_HeadlessDefaultScenario(benchmark::State& state) { headlessRun(state, false); }
-void BM_HeadlessDefaultScenarioProfiled(benchmark::State& state) { headlessRun(state, true); }
+void BM_HeadlessDefaultScenario(benchmark::State& state) { headlessRun(state, false, true); }
+void BM_HeadlessDefaultScenarioProfiled(benchmark::State& state) { headlessRun(state, true, true); }
+// The modules and the host's services alone, without the world's flight model, receivers and trace.
+void BM_HeadlessWithoutWorldProfiled(benchmark::State& state) { headlessRun(state, true, false); }
 BENCHMARK(BM_HeadlessDefaultScenario)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 BENCHMARK(BM_HeadlessDefaultScenarioProfiled)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_HeadlessWithoutWorldProfiled)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 // The host's hottest calls, as the modules make them every frame.
 void BM_AircraftVarget(benchmark::State& state) {

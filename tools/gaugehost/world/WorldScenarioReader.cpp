@@ -34,7 +34,14 @@ public:
     [[noreturn]] void failHere(const std::string& what) const {
         throw ScenarioError(file_, lineOf(table_), what);
     }
-    std::string where(std::string_view key) const { return "\"" + std::string(key) + "\" in " + name_; }
+    std::string where(std::string_view key) const {
+        // Appended piece by piece: gcc 12 at -O3 misreports (-Wrestrict) a "literal" + std::string.
+        std::string text = "\"";
+        text.append(key);
+        text += "\" in ";
+        text += name_;
+        return text;
+    }
 
     const toml::node* find(std::string_view key) {
         used_.insert(std::string(key));
