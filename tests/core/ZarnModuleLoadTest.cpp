@@ -14,6 +14,13 @@
 namespace {
 
 using host::ELEMENT_STATIC_IMAGE;
+
+// The host records are packed to 4, so their pointers may sit at addresses that are not 8-aligned;
+// assertions take references, so each such field is copied out first.
+template <typename T>
+T copyOf(T value) {
+    return value;
+}
 using host::GAUGEHDR;
 
 class ZarnModule : public ::testing::Test {
@@ -24,11 +31,8 @@ protected:
         linkage = static_cast<host::LinkageRecord<2>*>(dlsym(library, "Linkage"));
         imports = static_cast<host::ImportTable*>(dlsym(library, "ImportTable"));
     }
-    static void TearDownTestSuite() {
-        if (library != nullptr) {
-            dlclose(library);
-        }
-    }
+    // The module stays loaded until the program ends, so that leak reports at exit can still name
+    // the module's frames.
     void SetUp() override {
         ASSERT_NE(linkage, nullptr);
         ASSERT_NE(imports, nullptr);
@@ -57,17 +61,17 @@ protected:
 TEST_F(ZarnModule, ExportsExactlyTheHostRecordsWithTheirValues) {
     EXPECT_EQ(imports->importId, 0x0F);
     EXPECT_EQ(imports->endEntryId, 0);
-    EXPECT_EQ(imports->endEntryPointer, nullptr);
+    EXPECT_EQ(copyOf(imports->endEntryPointer), nullptr);
     EXPECT_EQ(linkage->moduleId, 0x13);
-    ASSERT_NE(linkage->moduleInit, nullptr);
-    EXPECT_EQ(linkage->moduleInit, linkage->moduleDeinit);
+    ASSERT_NE(copyOf(linkage->moduleInit), nullptr);
+    EXPECT_EQ(copyOf(linkage->moduleInit), copyOf(linkage->moduleDeinit));
     linkage->moduleInit(); // does nothing, must not fail
     EXPECT_EQ(linkage->flags, 0u);
     EXPECT_EQ(linkage->status, 0u);
     EXPECT_EQ(linkage->moduleVersion, 0x900);
     ASSERT_NE(avionics(), nullptr);
     ASSERT_NE(lightmap(), nullptr);
-    EXPECT_EQ(linkage->gauges[2], nullptr);
+    EXPECT_EQ(copyOf(linkage->gauges[2]), nullptr);
     EXPECT_STREQ(avionics()->gaugeName, "avionics");
     EXPECT_STREQ(lightmap()->gaugeName, "lightmap");
 }
@@ -77,15 +81,15 @@ TEST_F(ZarnModule, HeadersElementsAndMouseListsHoldTheHostValues) {
         EXPECT_EQ(header->gaugeHeaderVersion, 1000);
         EXPECT_EQ(header->defaultSizeX, 1024);
         EXPECT_EQ(header->defaultSizeY, 0);
-        EXPECT_EQ(header->userData, nullptr);
+        EXPECT_EQ(copyOf(header->userData), nullptr);
         ELEMENT_STATIC_IMAGE* e = element(header);
         ASSERT_NE(e, nullptr);
         EXPECT_EQ(e->elementType, 0);
         EXPECT_EQ(e->resourceId, 4104);
         EXPECT_EQ(e->imageFlags, 0x24u);
-        EXPECT_EQ(e->gaugeHeader, avionics()) << "both elements name the avionics header";
-        EXPECT_EQ(e->previousElement, nullptr);
-        EXPECT_EQ(e->nextElementList, nullptr);
+        EXPECT_EQ(copyOf(e->gaugeHeader), avionics()) << "both elements name the avionics header";
+        EXPECT_EQ(copyOf(e->previousElement), nullptr);
+        EXPECT_EQ(copyOf(e->nextElementList), nullptr);
         auto* mouse = static_cast<host::MOUSERECT*>(header->mouseRectangleList);
         ASSERT_NE(mouse, nullptr);
         const int32_t types[] = {1, 3, 0};
@@ -94,12 +98,12 @@ TEST_F(ZarnModule, HeadersElementsAndMouseListsHoldTheHostValues) {
             EXPECT_EQ(mouse[i].cursor, -1);
             EXPECT_EQ(mouse[i].box[0] | mouse[i].box[1] | mouse[i].box[2] | mouse[i].box[3], 0);
             EXPECT_EQ(mouse[i].eventId, 0);
-            EXPECT_EQ(mouse[i].function, nullptr);
+            EXPECT_EQ(copyOf(mouse[i].function), nullptr);
         }
     }
-    EXPECT_EQ(avionics()->elementList[1], nullptr);
-    EXPECT_NE(avionics()->mouseRectangleList, lightmap()->mouseRectangleList);
-    EXPECT_NE(avionics()->gaugeCallback, lightmap()->gaugeCallback);
+    EXPECT_EQ(copyOf(avionics()->elementList[1]), nullptr);
+    EXPECT_NE(copyOf(avionics()->mouseRectangleList), copyOf(lightmap()->mouseRectangleList));
+    EXPECT_NE(copyOf(avionics()->gaugeCallback), copyOf(lightmap()->gaugeCallback));
     EXPECT_EQ(std::memcmp(&avionics()->guid, &lightmap()->guid, 15), 0);
     EXPECT_NE(avionics()->guid.data4[7], lightmap()->guid.data4[7]);
 }

@@ -289,3 +289,12 @@ FAKE_HOST_EXPORT int32_t GaugeHost_messageBox(const char16_t* text, const char16
     h->messageBoxes.push_back({text ? text : u"", caption ? caption : u"", type});
     return h->messageBoxAnswer;
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig keeps a small part of its parsed configuration for the life of the process; a module
+// loaded with dlopen uses it too, so every test program carries the suppression. Weak, because the
+// drawing layer defines the same for programs that link it.
+extern "C" __attribute__((weak, visibility("default"))) const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+#endif

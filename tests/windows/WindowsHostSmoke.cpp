@@ -207,6 +207,8 @@ void smokeAvionics(const std::wstring& folder) {
     check(std::strcmp(linkage->gauges[1]->gaugeName, "lightmap") == 0, "lightmap gauge second");
     setVariable(registerVariable("AvionicsElecPower"), 1.0);
     setVariable(registerVariable("FSXBusVoltage"), 28.0);
+    setVariable(registerVariable("Com1OnOff"), 1.0);
+    setVariable(registerVariable("Com2OnOff"), 1.0);
     Surface avionics(1024, 447);
     Surface lightmap(1024, 447);
     installGauge(linkage->gauges[0], avionics, false);
@@ -230,6 +232,7 @@ void smokeAvionics(const std::wstring& folder) {
     }
     check(painted == static_cast<size_t>(1024 * 447), "the whole avionics surface is repainted");
     check(panel > static_cast<size_t>(1024 * 447 / 2), "the panel colour fills the background");
+    check(lit > 500, "lit LCD digits are drawn with GDI+");
     runService(linkage->gauges[0], host::PANEL_SERVICE_PRE_KILL);
     runService(linkage->gauges[1], host::PANEL_SERVICE_PRE_KILL);
     linkage->gauges[0]->killRoutine();
