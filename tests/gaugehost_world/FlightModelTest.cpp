@@ -199,8 +199,8 @@ TEST_F(FlightModelTest, LongFramesAreSplitAndStayStable) {
     FlightModel reference = model;
     const ControlSurfaces held{1.0, -2.0};
     model.step(held, wind, -1000.0, 2.0);
-    for (int i = 0; i < 120; ++i) {
-        reference.step(held, wind, -1000.0, 1.0 / 60.0);
+    for (int i = 0; i < 60; ++i) {
+        reference.step(held, wind, -1000.0, 1.0 / 30.0);
     }
     EXPECT_NEAR(model.state().bankDegrees, reference.state().bankDegrees, 1e-9);
     EXPECT_NEAR(model.state().altitudeFeet, reference.state().altitudeFeet, 1e-6);

@@ -142,6 +142,32 @@ TEST_F(NavReceiverTest, NearestOfTwoStationsOnOneFrequencyIsReceived) {
     EXPECT_EQ(tuneVor(0.0, placed(other.position, 270.0, 10.0)).station->ident, "FAR");
 }
 
+TEST_F(NavReceiverTest, StationSearchRunsOnNewFrequenciesOnceASecondAndWhenOutOfRange) {
+    Navaid other = vorDme();
+    other.ident = "FAR";
+    other.position = {40.0, -74.0}; // 46 nm east of SNA, same frequency
+    table.add(other);
+    StationSearch search;
+    double distance = 0.0;
+    const GeoPoint nearSna = GreatCircle::destination(vorDme().position, 90.0, 20.0);
+    const GeoPoint nearFar = GreatCircle::destination(other.position, 270.0, 5.0);
+    EXPECT_EQ(search.find(table, vorHz, true, nearSna, 0.0, distance)->ident, "SNA");
+    // Within the second the station heard stays, while it is in range.
+    EXPECT_EQ(search.find(table, vorHz, true, nearFar, 0.5, distance)->ident, "SNA");
+    EXPECT_NEAR(distance, GreatCircle::distanceNm(nearFar, vorDme().position), 1e-9);
+    EXPECT_EQ(search.find(table, vorHz, true, nearFar, 0.5, distance)->ident, "FAR"); // a second on
+    // Out of FAR's range: searched at once, and SNA is too far as well.
+    const GeoPoint beyond = GreatCircle::destination(other.position, 90.0, 61.0);
+    EXPECT_EQ(search.find(table, vorHz, true, beyond, 0.1, distance), nullptr);
+    EXPECT_EQ(distance, 0.0);
+    // Nothing heard stays nothing within the second, a new frequency is searched at once.
+    EXPECT_EQ(search.find(table, vorHz, true, nearSna, 0.1, distance), nullptr);
+    EXPECT_EQ(
+        search.find(table, ilsHz, true, GreatCircle::destination(ils().position, 180.0, 5.0), 0.1, distance)
+            ->ident,
+        "IKAP");
+}
+
 TEST_F(NavReceiverTest, DmeGivesSlantDistanceAndItsRateOfChange) {
     // 12 nm from the station and one nautical mile (6076 ft) above it.
     const double aboveStation = vorDme().elevationFeet + GreatCircle::feetPerNm;

@@ -81,14 +81,10 @@ int run(const CommandLine& command) {
     Host host;
     // The world adds its variables to the host's state first, so that the scenario may name them.
     world::World world(host);
-    ScenarioParser parser(&host.state());
+    ScenarioParser parser(&host.state(), world::WorldScenarioReader::sectionNames());
     Scenario scenario = command.scenarioPath.empty()
                             ? parser.parseText(defaultScenarioText(), defaultScenarioName)
                             : parser.parseFile(command.scenarioPath);
-    const world::WorldSettings worldSettings =
-        command.scenarioPath.empty()
-            ? world::WorldScenarioReader::readText(defaultScenarioText(), defaultScenarioName)
-            : world::WorldScenarioReader::readFile(command.scenarioPath);
 
     RunOptions options;
     options.outDir = command.outDir;
@@ -102,15 +98,13 @@ int run(const CommandLine& command) {
     options.frameRate = command.frameRate;
     options.duration = command.duration;
 
-    world.configure(worldSettings, scenario, options.outDir, options.frameRate.value_or(scenario.frameRate),
+    // The world reads its own sections of the scenario, gives the host its stations before the
+    // modules load and writes the flight report after the run.
+    world.configure(scenario, options.outDir, options.frameRate.value_or(scenario.frameRate),
                     options.duration.value_or(scenario.effectiveDuration()));
-    const Scenario reported = scenario;
+    world.attach(options);
     ScenarioRunner runner(host, std::move(scenario), options);
     RunResult result = runner.run();
-    std::string worldError;
-    if (result.exitCode != RunResult::SetupFailed && !world.finish(reported, result, worldError)) {
-        std::fprintf(stderr, "gaugehost: warning: %s\n", worldError.c_str());
-    }
     options.outDir = command.outDir;
     if (!result.error.empty()) {
         std::fprintf(stderr, "gaugehost: error: %s\n", result.error.c_str());

@@ -13,10 +13,10 @@ double AdfReceiver::relativeBearingDegrees(const GeoPoint& station,
 }
 
 const AdfReading& AdfReceiver::update(const NavaidTable& table, uint32_t frequencyHz,
-                                      const AircraftPosition& aircraft) noexcept {
+                                      const AircraftPosition& aircraft, double dt) noexcept {
     reading_ = AdfReading{};
     double distanceNm = 0.0;
-    const Navaid* station = table.tuned(frequencyHz, false, aircraft.position, distanceNm);
+    const Navaid* station = search_.find(table, frequencyHz, false, aircraft.position, dt, distanceNm);
     if (station == nullptr || !std::isfinite(aircraft.headingTrueDegrees)) {
         return reading_;
     }

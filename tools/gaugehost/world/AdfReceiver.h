@@ -19,13 +19,15 @@ class AdfReceiver {
 public:
     static constexpr double fullSignal = 1000.0;
 
-    const AdfReading& update(const NavaidTable& table, uint32_t frequencyHz,
-                             const AircraftPosition& aircraft) noexcept;
+    // One frame: `dt` seconds since the previous update (0 searches the stations afresh).
+    const AdfReading& update(const NavaidTable& table, uint32_t frequencyHz, const AircraftPosition& aircraft,
+                             double dt = 0.0) noexcept;
     const AdfReading& reading() const noexcept { return reading_; }
 
     static double relativeBearingDegrees(const GeoPoint& station, const AircraftPosition& aircraft) noexcept;
 
 private:
+    StationSearch search_;
     AdfReading reading_;
 };
 

@@ -7,13 +7,14 @@
 namespace gaugehost::world {
 namespace {
 
-// First-order approach of `value` toward `target` with time constant `seconds`, exact for a
+// First-order approach of `value` toward `target`: `keep` is exp(-dt / time constant), exact for a
 // constant target over dt, so any step length is stable.
-double approach(double value, double target, double seconds, double dt) noexcept {
-    if (seconds <= 0.0) {
-        return target;
-    }
-    return target + (value - target) * std::exp(-dt / seconds);
+double approach(double value, double target, double keep) noexcept {
+    return target + (value - target) * keep;
+}
+
+double keepFactor(double seconds, double dt) noexcept {
+    return seconds > 0.0 ? std::exp(-dt / seconds) : 0.0;
 }
 
 double finiteOr(double value, double fallback) noexcept { return std::isfinite(value) ? value : fallback; }
@@ -46,6 +47,24 @@ void FlightModel::step(const ControlSurfaces& surfaces, const Wind& wind, double
     }
 }
 
+const FlightModel::Decay& FlightModel::decay(double dt) noexcept {
+    const Parameters& p = parameters_;
+    Decay& d = decay_;
+    if (d.dt != dt || d.rollSeconds != p.rollSeconds || d.pitchSeconds != p.pitchSeconds ||
+        d.flightPathSeconds != p.flightPathSeconds || d.speedSeconds != p.speedSeconds) {
+        d.dt = dt;
+        d.rollSeconds = p.rollSeconds;
+        d.pitchSeconds = p.pitchSeconds;
+        d.flightPathSeconds = p.flightPathSeconds;
+        d.speedSeconds = p.speedSeconds;
+        d.roll = keepFactor(p.rollSeconds, dt);
+        d.pitch = keepFactor(p.pitchSeconds, dt);
+        d.flightPath = keepFactor(p.flightPathSeconds, dt);
+        d.speed = keepFactor(p.speedSeconds, dt);
+    }
+    return d;
+}
+
 void FlightModel::substep(const ControlSurfaces& surfaces, const Wind& wind, double groundFeet,
                           double dt) noexcept {
     stepRoll(surfaces.aileronLeftDegrees, dt);
@@ -59,7 +78,7 @@ void FlightModel::stepRoll(double aileronDegrees, double dt) noexcept {
     AircraftState& s = state_;
     const double effectiveness = s.indicatedKnots / p.cruiseKnots;
     const double commandedRate = aileronDegrees * p.rollRatePerAileronDegree * effectiveness;
-    s.rollRateDps = approach(s.rollRateDps, commandedRate, p.rollSeconds, dt);
+    s.rollRateDps = approach(s.rollRateDps, commandedRate, decay(dt).roll);
     const double bankRate = s.rollRateDps - s.bankDegrees / p.bankReturnSeconds;
     s.bankDegrees = Angles::clamp(s.bankDegrees + bankRate * dt, -p.maximumBankDegrees, p.maximumBankDegrees);
     if (s.onGround) {
@@ -78,11 +97,11 @@ void FlightModel::stepPitch(double elevatorDegrees, double dt) noexcept {
     const double commandedPitch =
         Angles::clamp(p.levelPitchDegrees - elevatorDegrees * p.pitchPerElevatorDegree,
                       -p.maximumPitchDegrees, p.maximumPitchDegrees);
-    s.pitchDegrees = approach(s.pitchDegrees, commandedPitch, p.pitchSeconds, dt);
+    s.pitchDegrees = approach(s.pitchDegrees, commandedPitch, decay(dt).pitch);
     const double loadFactor = 1.0 / std::cos(Angles::radians(s.bankDegrees));
     const double commandedPath =
         s.pitchDegrees - p.levelPitchDegrees - (loadFactor - 1.0) * p.turnPathLossDegrees;
-    s.flightPathDegrees = approach(s.flightPathDegrees, commandedPath, p.flightPathSeconds, dt);
+    s.flightPathDegrees = approach(s.flightPathDegrees, commandedPath, decay(dt).flightPath);
 }
 
 void FlightModel::stepSpeed(double dt) noexcept {
@@ -90,7 +109,7 @@ void FlightModel::stepSpeed(double dt) noexcept {
     AircraftState& s = state_;
     const double target = p.cruiseKnots - p.knotsPerDegreeClimb * s.flightPathDegrees;
     s.indicatedKnots =
-        Angles::clamp(approach(s.indicatedKnots, target, p.speedSeconds, dt), p.minimumKnots, p.maximumKnots);
+        Angles::clamp(approach(s.indicatedKnots, target, decay(dt).speed), p.minimumKnots, p.maximumKnots);
     s.trueKnots =
         s.indicatedKnots * (1.0 + p.trueSpeedGainPerThousandFeet * std::fmax(s.altitudeFeet, 0.0) / 1000.0);
 }

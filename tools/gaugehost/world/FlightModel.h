@@ -60,7 +60,8 @@ public:
         double trueSpeedGainPerThousandFeet = 0.02;
     };
 
-    static constexpr double maximumSubstepSeconds = 1.0 / 60.0;
+    // A frame at 30 per second is one step; longer frames are split.
+    static constexpr double maximumSubstepSeconds = 1.0 / 30.0;
     static constexpr double gravityFps2 = 32.174;
     static constexpr double feetPerSecondPerKnot = GreatCircle::feetPerNm / 3600.0;
 
@@ -88,8 +89,18 @@ private:
     void stepSpeed(double dt) noexcept;
     void stepPosition(const Wind& wind, double groundFeet, double dt) noexcept;
 
+    // The first-order decay factors of one step length, kept while the length and the time
+    // constants stay the same (every frame of a run).
+    struct Decay {
+        double dt = -1.0;
+        double rollSeconds = 0.0, pitchSeconds = 0.0, flightPathSeconds = 0.0, speedSeconds = 0.0;
+        double roll = 0.0, pitch = 0.0, flightPath = 0.0, speed = 0.0;
+    };
+    const Decay& decay(double dt) noexcept;
+
     Parameters parameters_;
     AircraftState state_;
+    Decay decay_;
 };
 
 } // namespace gaugehost::world

@@ -24,6 +24,10 @@ public:
     void setInterval(double seconds) noexcept { interval_ = seconds > 0.0 ? seconds : 0.0; }
     double interval() const noexcept { return interval_; }
     void reserveRows(size_t rows);
+    // Decimals written for each column (after "time", which keeps three): a fixed number of
+    // decimals is much cheaper to format than significant digits, and a trace knows the resolution
+    // each of its values needs. Trailing zeros are dropped. Without it, nine significant digits.
+    void setDecimals(std::vector<int> decimals) { decimals_ = std::move(decimals); }
 
     // Starts streaming to a CSV file (header first); false with `error` set when it cannot be created.
     bool openCsv(const std::string& path, std::string& error);
@@ -45,13 +49,19 @@ public:
     std::vector<double> series(size_t column) const;
 
     static void formatNumber(double value, char* buffer, size_t size) noexcept;
+    // `decimals` 0..9; values too large for it are written as formatNumber writes them.
+    static void formatFixed(double value, int decimals, char* buffer, size_t size) noexcept;
 
 private:
+    static constexpr size_t numberBytes = 40; // one formatted value, terminator included
+
     void writeCsvRow(size_t row) noexcept;
 
     std::vector<std::string> columns_;
     std::vector<double> times_;
     std::vector<double> values_;
+    std::vector<int> decimals_;
+    std::vector<char> line_; // one CSV row
     double interval_ = 0.0;
     double lastRow_ = 0.0;
     std::FILE* csv_ = nullptr;

@@ -65,7 +65,7 @@ const NavReading& NavReceiver::update(const NavaidTable& table, uint32_t frequen
     reading_ = NavReading{};
     reading_.dmeSpeedKnots = previousSpeed;
     double distanceNm = 0.0;
-    const Navaid* station = table.tuned(frequencyHz, true, aircraft.position, distanceNm);
+    const Navaid* station = search_.find(table, frequencyHz, true, aircraft.position, dt, distanceNm);
     reading_.station = station;
     if (station == nullptr || !std::isfinite(aircraft.altitudeFeet)) {
         reading_.station = nullptr;

@@ -13,6 +13,7 @@
 // - Glideslope error positive above the glide path (a descent steeper than the target is needed).
 #include "tools/gaugehost/world/NavReading.h"
 #include "tools/gaugehost/world/NavaidTable.h"
+#include "tools/gaugehost/world/StationSearch.h"
 
 namespace gaugehost::world {
 
@@ -33,7 +34,8 @@ public:
     // Smoothing of the DME speed, as a real DME averages its range rate.
     static constexpr double dmeSpeedSeconds = 1.0;
 
-    // One frame: `dt` seconds since the previous update (0 on the first).
+    // One frame: `dt` seconds since the previous update (0 on the first, or to search the
+    // stations afresh).
     const NavReading& update(const NavaidTable& table, uint32_t frequencyHz, double obsDegrees,
                              const AircraftPosition& aircraft, double dt) noexcept;
     const NavReading& reading() const noexcept { return reading_; }
@@ -54,6 +56,7 @@ private:
     void receiveLocalizer(const Navaid& station, const AircraftPosition& aircraft) noexcept;
     void receiveDme(const Navaid& station, const AircraftPosition& aircraft, double dt) noexcept;
 
+    StationSearch search_;
     NavReading reading_;
     const Navaid* dmeStation_ = nullptr; // station of the previous DME distance
     double previousDmeNm_ = 0.0;

@@ -72,7 +72,7 @@ void ReceiverLink::step(const AircraftPosition& aircraft, double dt) noexcept {
         nav_[i].update(table_, static_cast<uint32_t>(radio.activeKHz) * 1000u, radio.obsDegrees, aircraft,
                        dt);
         const AdfRadio& adf = state_.adf[i];
-        adf_[i].update(table_, static_cast<uint32_t>(adf.activeTenths) * 100u, aircraft);
+        adf_[i].update(table_, static_cast<uint32_t>(adf.activeTenths) * 100u, aircraft, dt);
     }
 }
 

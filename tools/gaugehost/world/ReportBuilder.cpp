@@ -205,7 +205,6 @@ void ReportBuilder::build(FlightReport& report, const Inputs& inputs) {
     report.addFact("frames",
                    std::to_string(result.frames) + " at " + number(inputs.frameRate) + " per second");
     report.addFact("virtual time", number(result.virtualSeconds) + " s");
-    report.addFact("wall time", number(result.wallSeconds) + " s");
     report.addFact("expectations", std::to_string(result.expectationsPassed) + " passed, " +
                                        std::to_string(result.failures.size()) + " failed");
     for (const std::string& failure : result.failures) {

@@ -33,6 +33,7 @@ public:
 private:
     struct Column {
         std::string name;
+        int decimals; // in the CSV: the resolution the value needs
         std::function<double()> read;
     };
     struct Watch {

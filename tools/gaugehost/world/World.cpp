@@ -1,5 +1,6 @@
 #include "tools/gaugehost/world/World.h"
 
+#include "tools/gaugehost/ScenarioError.h"
 #include "tools/gaugehost/WorldComponent.h"
 #include "tools/gaugehost/world/ReportBuilder.h"
 #include "tools/gaugehost/world/WorldScenarioReader.h"
@@ -31,20 +32,26 @@ World::World(Host& host)
     host_.state().addComponent(std::make_unique<WorldStep>(*this));
 }
 
-void World::configure(const WorldSettings& settings, Scenario& scenario, const std::string& outDir,
+void World::configure(const Scenario& scenario, const std::string& outDir, double frameRate,
+                      double duration) {
+    configure(WorldScenarioReader::readText(scenario.text, scenario.file), scenario, outDir, frameRate,
+              duration);
+}
+
+void World::configure(const WorldSettings& settings, const Scenario& scenario, const std::string& outDir,
                       double frameRate, double duration) {
+    scenario_ = scenario;
     // The host's [[stations]] first, then [[navaid]]: one list for the receivers and SimConnect.
-    std::vector<VorStation> facilities = scenario.stations;
+    facilities_ = scenario.stations;
     for (const VorStation& station : scenario.stations) {
-        navaids_.add(WorldScenarioReader::fromStation(station));
+        addNavaid(WorldScenarioReader::fromStation(station), scenario.file);
     }
     for (const Navaid& navaid : settings.navaids) {
-        navaids_.add(navaid);
+        addNavaid(navaid, scenario.file);
         if (navaid.isVhf()) {
-            facilities.push_back(WorldScenarioReader::toStation(navaid));
+            facilities_.push_back(WorldScenarioReader::toStation(navaid));
         }
     }
-    scenario.stations = std::move(facilities);
 
     aircraft_.configure(settings.flightModel, settings.wind);
     frameRate_ = frameRate > 0.0 ? frameRate : 30.0;
@@ -64,6 +71,26 @@ void World::configure(const WorldSettings& settings, Scenario& scenario, const s
     reportWanted_ = settings.report;
 }
 
+void World::addNavaid(const Navaid& navaid, const std::string& file) {
+    try {
+        navaids_.add(navaid);
+    } catch (const NavaidError& error) {
+        throw ScenarioError(file, 0, error.what());
+    }
+}
+
+void World::attach(RunOptions& options) {
+    options.beforeModules = [this](Host& host, const Scenario&) {
+        host.simConnect().setStations(facilities_);
+    };
+    options.afterRun = [this](Host&, const RunResult& result) {
+        std::string error;
+        if (!finish(result, error)) {
+            throw ScenarioError(scenario_.file, 0, error);
+        }
+    };
+}
+
 void World::step(double dt) {
     electrical_.step();
     aircraft_.step(dt);
@@ -78,7 +105,7 @@ void World::step(double dt) {
     recorder_.sample(host_.clock().seconds());
 }
 
-bool World::finish(const Scenario& scenario, const RunResult& result, std::string& error) {
+bool World::finish(const RunResult& result, std::string& error) {
     recorder_.trace().closeCsv();
     if (!csvError_.empty()) {
         error = csvError_;
@@ -88,7 +115,7 @@ bool World::finish(const Scenario& scenario, const RunResult& result, std::strin
     }
     FlightReport report(recorder_.trace());
     ReportBuilder::Inputs inputs;
-    inputs.scenario = &scenario;
+    inputs.scenario = &scenario_;
     inputs.result = &result;
     inputs.observations = &host_.observations();
     inputs.stateChanges = &recorder_.events();

@@ -4,8 +4,9 @@
 // state, with the flight trace and the report of the run.
 //
 // Use: construct it on the Host before the scenario is read (it adds its variables to the host's
-// state, so that scenarios may name them), configure it with the scenario, run the scenario, then
-// finish it to write the report.
+// state, so that scenarios may name them), configure it with the scenario, attach it to the run's
+// options (it gives the host its VOR facility list before the modules load and writes the report
+// after the run), then run the scenario.
 #include "tools/gaugehost/Host.h"
 #include "tools/gaugehost/Scenario.h"
 #include "tools/gaugehost/ScenarioRunner.h"
@@ -18,6 +19,7 @@
 #include "tools/gaugehost/world/WorldSettings.h"
 
 #include <string>
+#include <vector>
 
 namespace gaugehost::world {
 
@@ -27,17 +29,23 @@ public:
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
-    // Takes the scenario's navaids ([[navaid]] and the host's [[stations]]), wind, flight model and
-    // trace settings, and gives the host its VOR facility list from the same stations. The trace
-    // and the report go into `outDir` (made absolute here: the run changes the current folder).
-    void configure(const WorldSettings& settings, Scenario& scenario, const std::string& outDir,
+    // Reads the world's sections from the scenario's text, takes its navaids ([[navaid]] and the
+    // host's [[stations]]) and prepares the trace. The trace and the report go into `outDir` (made
+    // absolute here: the run changes the current folder). A ScenarioError names a mistake.
+    void configure(const Scenario& scenario, const std::string& outDir, double frameRate, double duration);
+    void configure(const WorldSettings& settings, const Scenario& scenario, const std::string& outDir,
                    double frameRate, double duration);
+    // Sets the run's hooks: the facility list before the modules load, the report after the run.
+    void attach(RunOptions& options);
+
+    // The host's VOR facility list: every VHF navaid, the [[stations]] entries as written.
+    const std::vector<VorStation>& facilities() const noexcept { return facilities_; }
 
     // One frame of simulated time (from the host's state, through the world component).
     void step(double dt);
 
     // Closes the trace and writes the report; false with `error` set when a file cannot be written.
-    bool finish(const Scenario& scenario, const RunResult& result, std::string& error);
+    bool finish(const RunResult& result, std::string& error);
 
     const NavaidTable& navaids() const noexcept { return navaids_; }
     const AircraftLink& aircraft() const noexcept { return aircraft_; }
@@ -47,8 +55,12 @@ public:
     const std::string& reportPath() const noexcept { return reportPath_; }
 
 private:
+    void addNavaid(const Navaid& navaid, const std::string& file);
+
     Host& host_;
+    Scenario scenario_; // as configured: its actions and screenshots go into the report
     NavaidTable navaids_;
+    std::vector<VorStation> facilities_;
     AircraftLink aircraft_;
     Environment environment_;
     ElectricalSystem electrical_;

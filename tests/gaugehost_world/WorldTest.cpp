@@ -1,0 +1,444 @@
+// The world bound to the host simulator: its variables in the host's state with their units and
+// signs, the controls from the autopilot's servo variables, the receivers tuned by the host's radios,
+// the electrical system and the air, the scenario sections, and a whole run that writes its trace
+// and report without allocating per frame.
+#include "MarkupChecker.h"
+
+#include "tools/gaugehost/Host.h"
+#include "tools/gaugehost/ScenarioError.h"
+#include "tools/gaugehost/ScenarioParser.h"
+#include "tools/gaugehost/ScenarioRunner.h"
+#include "tools/gaugehost/world/Angles.h"
+#include "tools/gaugehost/world/World.h"
+#include "tools/gaugehost/world/WorldScenarioReader.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <sstream>
+
+namespace {
+
+std::atomic<long> allocations{0};
+
+} // namespace
+
+// Counts every allocation of the test program, for the frames-do-not-allocate check.
+void* operator new(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace gaugehost::world {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double frame = 1.0 / 30.0;
+
+// A VOR-DME 20 nm east of the start, an NDB north of it and an ILS; the aircraft at 3000 ft heading
+// north at 47N 8E.
+const char* const worldText = R"toml(
+[[navaid]]
+type = "VOR-DME"
+ident = "EAS"
+frequency = 114.50
+latitude = 47.0
+longitude = 8.4887
+elevation = 1500
+magnetic_variation = 2
+range = 80
+
+[[navaid]]
+type = "NDB"
+ident = "NO"
+frequency = 402.5
+latitude = 47.25
+longitude = 8.0
+range = 40
+
+[[navaid]]
+type = "ILS"
+ident = "IZR"
+frequency = 110.30
+latitude = 47.10
+longitude = 8.0
+localizer_course = 180
+glideslope_elevation = 1400
+
+[wind]
+from = 270
+speed = 10
+
+[trace]
+interval = 0.1
+)toml";
+
+class WorldTest : public ::testing::Test {
+protected:
+    WorldTest() : world(host) {}
+    void SetUp() override {
+        settings = WorldScenarioReader::readText(worldText, "world.toml");
+        const fs::path out = fs::temp_directory_path() / "gaugehost_world_test";
+        fs::create_directories(out);
+        world.configure(settings, scenario, out.string(), 30.0, 60.0);
+        write("PLANE LATITUDE", 0, "degrees", 47.0);
+        write("PLANE LONGITUDE", 0, "degrees", 8.0);
+        write("PLANE ALTITUDE", 0, "feet", 3000.0);
+        write("PLANE HEADING DEGREES TRUE", 0, "degrees", 0.0);
+        write("MAGVAR", 0, "degrees", 2.0);
+    }
+    double read(const char* name, int index, const char* unit) {
+        return host.readVariable(host.state().find(name), host.units().find(unit), index);
+    }
+    bool write(const char* name, int index, const char* unit, double value) {
+        const UnitDefinition* definition = host.units().definition(host.units().find(unit));
+        return host.state().write(host.state().find(name), index, UnitTable::toCanonical(*definition, value));
+    }
+    void named(const char* name, double value) {
+        host.namedVariables().set(host.namedVariables().registerName(name), value);
+    }
+    double named(const char* name) {
+        return host.namedVariables().get(host.namedVariables().registerName(name));
+    }
+    // Frames as the runner gives them: the clock first, then the world's step.
+    void fly(double seconds) {
+        for (int i = 0; i < static_cast<int>(std::lround(seconds / frame)); ++i) {
+            host.clock().setFrame(++frames, 30.0);
+            host.state().step(frame);
+        }
+    }
+
+    Host host;
+    World world;
+    Scenario scenario;
+    WorldSettings settings;
+    int64_t frames = 0;
+};
+
+TEST_F(WorldTest, AutopilotServoPositionsFlyTheAircraftWithTheHostsSigns) {
+    named("ApDisableAileron", 1.0);
+    named("AileronPosition", -20.0); // roll right
+    fly(2.0);
+    EXPECT_NEAR(read("AILERON LEFT DEFLECTION", 0, "degrees"), 2.0, 1e-9);
+    EXPECT_LT(read("PLANE BANK DEGREES", 0, "degrees"), -3.0); // the host counts a left bank positive
+    EXPECT_GT(read("DELTA HEADING RATE", 0, "degrees per second"), 0.0);
+    EXPECT_GT(read("PLANE HEADING DEGREES TRUE", 0, "degrees"), 0.0);
+
+    named("AileronPosition", 0.0);
+    ASSERT_TRUE(write("PLANE BANK DEGREES", 0, "degrees", 0.0));
+    named("ApDisableElevator", 1.0);
+    named("ElevatorPosition", -6.0); // nose up
+    fly(10.0);
+    EXPECT_LT(read("PLANE PITCH DEGREES", 0, "degrees"), 0.0); // nose up is negative for the host
+    EXPECT_GT(read("VELOCITY WORLD Y", 0, "feet per minute"), 100.0);
+    EXPECT_GT(read("PLANE ALTITUDE", 0, "feet"), 3000.0);
+
+    // Released by the autopilot, the servo positions no longer count: the pilot's controls do.
+    named("ApDisableAileron", 0.0);
+    fly(0.1);
+    EXPECT_NEAR(read("AILERON LEFT DEFLECTION", 0, "degrees"), 0.0, 1e-9);
+}
+
+TEST_F(WorldTest, TrimChangesAreReportedInServoUnits) {
+    host.state().elevatorTrim = 0.0;
+    fly(frame);
+    EXPECT_EQ(named("TrimChangeLastFrame"), 0.0);
+    // As the host applies "ELEVATOR_TRIM_SET" with -35 units of 16384.
+    host.state().elevatorTrim = -35.0 / 16384.0;
+    fly(frame);
+    EXPECT_NEAR(named("TrimChangeLastFrame"), -35.0 / 16384.0 * 10.0, 1e-12);
+    fly(frame);
+    EXPECT_EQ(named("TrimChangeLastFrame"), 0.0);
+}
+
+TEST_F(WorldTest, ScenarioChangesBetweenFramesAreTakenOver) {
+    fly(1.0);
+    ASSERT_TRUE(write("PLANE ALTITUDE", 0, "feet", 8000.0));
+    ASSERT_TRUE(write("PLANE HEADING DEGREES MAGNETIC", 0, "degrees", 178.0)); // true 180
+    ASSERT_TRUE(write("AIRSPEED INDICATED", 0, "knots", 90.0));
+    ASSERT_TRUE(write("PLANE BANK DEGREES", 0, "degrees", 10.0)); // left
+    fly(frame);
+    EXPECT_NEAR(read("PLANE ALTITUDE", 0, "feet"), 8000.0, 1.0);
+    EXPECT_NEAR(read("PLANE HEADING DEGREES TRUE", 0, "degrees"), 180.0 - 0.15, 0.1);
+    EXPECT_NEAR(read("AIRSPEED INDICATED", 0, "knots"), 90.0, 0.1);
+    EXPECT_GT(read("AIRSPEED TRUE", 0, "knots"), 90.0 * 1.15);           // 2 % per 1000 ft
+    EXPECT_LT(read("DELTA HEADING RATE", 0, "degrees per second"), 0.0); // turning left
+    // Out of the model's range: refused, as the runner reports it.
+    EXPECT_FALSE(write("AIRSPEED INDICATED", 0, "knots", 400.0));
+    EXPECT_FALSE(write("PLANE BANK DEGREES", 0, "degrees", 80.0));
+    EXPECT_FALSE(write("AILERON POSITION", 0, "position", 1.5));
+}
+
+TEST_F(WorldTest, ReceiverOutputsAreComputedFromTheTunedStations) {
+    host.state().nav[0].activeKHz = 114500;
+    host.state().nav[0].obsDegrees = 268.0;
+    host.state().adf[0].activeTenths = 4025;
+    fly(frame);
+    // 20 nm west of EAS on its 270 true radial: 268 magnetic with 2 degrees east variation.
+    EXPECT_EQ(read("NAV HAS NAV", 1, "bool"), 1.0);
+    EXPECT_NEAR(read("NAV RADIAL", 1, "degrees"), 268.0, 0.2);
+    EXPECT_NEAR(read("NAV CDI", 1, "number"), 0.0, 3.0);
+    EXPECT_EQ(read("NAV TOFROM", 1, "number"), 2.0);
+    EXPECT_NEAR(read("NAV DME", 1, "nmiles"), 20.0, 0.05);
+    EXPECT_EQ(read("NAV HAS DME", 1, "bool"), 1.0);
+    EXPECT_EQ(read("HSI CDI NEEDLE", 0, "number"), read("NAV CDI", 1, "number"));
+    EXPECT_EQ(read("NAV HAS NAV", 2, "bool"), 0.0); // NAV 2 tuned to nothing
+    // The NDB 15 nm ahead on the nose.
+    EXPECT_GT(read("ADF SIGNAL", 1, "number"), 300.0);
+    EXPECT_NEAR(Angles::wrap180(read("ADF RADIAL", 1, "degrees")), 0.0, 0.5);
+    // Computed: a scenario cannot set them while the world runs.
+    EXPECT_FALSE(write("NAV HAS NAV", 1, "bool", 1.0));
+    EXPECT_FALSE(write("ADF RADIAL", 1, "degrees", 45.0));
+
+    // The DME speed follows the aircraft (100 knots north, wind across): the distance to EAS
+    // changes slowly abeam.
+    fly(10.0);
+    EXPECT_LT(read("NAV DMESPEED", 1, "knots"), 40.0);
+}
+
+TEST_F(WorldTest, LocalizerAndGlideSlopeOnTheApproach) {
+    // 6 nm north of IZR's localizer on the extended centreline, flying the 180 course.
+    host.state().nav[1].activeKHz = 110300;
+    ASSERT_TRUE(write("PLANE LATITUDE", 0, "degrees", 47.20));
+    ASSERT_TRUE(write("PLANE ALTITUDE", 0, "feet", 2400.0));
+    ASSERT_TRUE(write("PLANE HEADING DEGREES TRUE", 0, "degrees", 180.0));
+    fly(frame);
+    EXPECT_EQ(read("NAV HAS LOCALIZER", 2, "bool"), 1.0);
+    EXPECT_NEAR(read("NAV CDI", 2, "number"), 0.0, 1.0);
+    EXPECT_EQ(read("NAV HAS GLIDE SLOPE", 2, "bool"), 1.0);
+    EXPECT_EQ(read("NAV GS FLAG", 2, "bool"), 1.0);
+    // 1000 ft above the glideslope antenna 4.6 nm away: about 2 degrees, below the 3 degree path.
+    EXPECT_LT(read("NAV GLIDE SLOPE ERROR", 2, "degrees"), -0.5);
+    EXPECT_GT(read("NAV GSI", 2, "number"), 100.0);
+}
+
+TEST_F(WorldTest, SimConnectFacilityListComesFromTheSameStations) {
+    const std::vector<VorStation>& stations = world.facilities();
+    ASSERT_EQ(stations.size(), 2u); // the NDB is not a VOR facility
+    const VorStation& vor = stations[0];
+    EXPECT_EQ(vor.ident, "EAS");
+    EXPECT_EQ(vor.frequencyHz, 114'500'000u);
+    EXPECT_EQ(vor.flags, simconnect::vorHasNavSignal | simconnect::vorHasDme);
+    EXPECT_NEAR(vor.altitudeMetres, 1500 * 0.3048, 1e-9);
+    const VorStation& ils = stations[1];
+    EXPECT_EQ(ils.flags,
+              simconnect::vorHasNavSignal | simconnect::vorHasLocalizer | simconnect::vorHasGlideSlope);
+    EXPECT_FLOAT_EQ(ils.localizerCourse, 180.0F);
+    EXPECT_FLOAT_EQ(ils.glideSlopeAngle, 3.0F);
+    // The glideslope stands 1.4 nm before the localizer along the approach (north of it here).
+    EXPECT_NEAR(GreatCircle::distanceNm({ils.latitudeDegrees, ils.longitudeDegrees},
+                                        {ils.glideSlopeLatitude, ils.glideSlopeLongitude}),
+                1.4, 1e-6);
+    EXPECT_GT(ils.glideSlopeLatitude, ils.latitudeDegrees);
+    EXPECT_EQ(world.navaids().navaids().size(), 3u);
+}
+
+TEST_F(WorldTest, BusVoltageViewsFollowWhicheverWasSetLast) {
+    fly(frame);
+    EXPECT_EQ(named("FSXBusVoltage"), 28.0); // powered from the start
+    EXPECT_EQ(named("AvionicsElecPower"), 1.0);
+    EXPECT_EQ(named("Interior"), 1.0);
+    named("FSXBusVoltage", 24.5);
+    fly(frame);
+    EXPECT_EQ(read("ELECTRICAL MAIN BUS VOLTAGE", 0, "volts"), 24.5);
+    ASSERT_TRUE(write("ELECTRICAL MAIN BUS VOLTAGE", 0, "volts", 9.5));
+    fly(frame);
+    EXPECT_EQ(named("FSXBusVoltage"), 9.5);
+    // The avionics circuit and the avionics bus stay apart (the radio lighting has its own circuit).
+    ASSERT_TRUE(write("CIRCUIT AVIONICS ON", 0, "bool", 0.0));
+    fly(frame);
+    EXPECT_EQ(named("AvionicsElecPower"), 1.0);
+}
+
+TEST_F(WorldTest, OutsideAirCoolsWithHeightFromTheTemperatureSet) {
+    ASSERT_TRUE(write("AMBIENT TEMPERATURE", 0, "celsius", 10.0)); // at 3000 ft
+    EXPECT_NEAR(read("AMBIENT TEMPERATURE", 0, "celsius"), 10.0, 1e-9);
+    ASSERT_TRUE(write("PLANE ALTITUDE", 0, "feet", 8000.0));
+    EXPECT_NEAR(read("AMBIENT TEMPERATURE", 0, "celsius"), 10.0 - 5 * 1.98, 1e-9);
+    EXPECT_NEAR(read("AMBIENT TEMPERATURE", 0, "fahrenheit"), (10.0 - 5 * 1.98) * 1.8 + 32.0, 1e-9);
+    EXPECT_FALSE(write("AMBIENT TEMPERATURE", 0, "celsius", NAN));
+}
+
+TEST_F(WorldTest, GyroDriftsAwayFromTheMagneticHeading) {
+    ASSERT_TRUE(write("GYRO DRIFT RATE", 0, "degrees per minute", 0.5));
+    fly(60.0);
+    const double magnetic = read("PLANE HEADING DEGREES MAGNETIC", 0, "degrees");
+    EXPECT_NEAR(Angles::wrap180(read("PLANE HEADING DEGREES GYRO", 0, "degrees") - magnetic), 0.5, 0.01);
+    EXPECT_NEAR(named("GyroDriftAngle"), 0.5, 0.01); // the heading indicator shows the same drift
+    ASSERT_TRUE(write("GYRO DRIFT ERROR", 0, "degrees", 0.0));
+    ASSERT_TRUE(write("GYRO DRIFT RATE", 0, "degrees per minute", 0.0));
+    fly(frame);
+    EXPECT_NEAR(read("PLANE HEADING DEGREES GYRO", 0, "degrees"),
+                read("PLANE HEADING DEGREES MAGNETIC", 0, "degrees"), 1e-9);
+}
+
+TEST_F(WorldTest, PausedWorldStandsStill) {
+    fly(1.0);
+    const double latitude = read("PLANE LATITUDE", 0, "degrees");
+    named("Paused", 1.0);
+    fly(5.0);
+    EXPECT_EQ(read("PLANE LATITUDE", 0, "degrees"), latitude);
+    named("Paused", 0.0);
+    fly(1.0);
+    EXPECT_GT(read("PLANE LATITUDE", 0, "degrees"), latitude);
+}
+
+TEST_F(WorldTest, FramesDoNotAllocate) {
+    host.state().nav[0].activeKHz = 114500;
+    host.state().adf[0].activeTenths = 4025;
+    named("ApDisableAileron", 1.0);
+    named("AileronPosition", -5.0);
+    fly(2.0); // first rows, the trace file opened
+    const long before = allocations.load();
+    fly(50.0);
+    EXPECT_EQ(allocations.load() - before, 0);
+    EXPECT_GE(world.recorder().trace().rowCount(), 500u); // every 0.1 s
+}
+
+TEST(WorldScenarioReaderTest, ReadsTheSectionsAndNamesTheLineOfEachMistake) {
+    const WorldSettings settings = WorldScenarioReader::readText(worldText, "world.toml");
+    ASSERT_EQ(settings.navaids.size(), 3u);
+    EXPECT_EQ(settings.navaids[0].kind, NavaidKind::Vor);
+    EXPECT_TRUE(settings.navaids[0].dme);
+    EXPECT_EQ(settings.navaids[1].frequencyHz, 402'500u);
+    EXPECT_EQ(settings.navaids[2].kind, NavaidKind::Ils);
+    EXPECT_EQ(settings.navaids[2].rangeNm, 25.0);
+    EXPECT_TRUE(settings.navaids[2].glideSlope);
+    EXPECT_EQ(settings.wind.knots, 10.0);
+    EXPECT_EQ(settings.traceInterval, 0.1);
+
+    struct Case {
+        const char* text;
+        int line;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"[[navaid]]\ntype = \"TACAN\"\nident = \"X\"\nfrequency = 110\nlatitude = 0\nlongitude = 0\n", 2,
+         "TACAN"},
+        {"[[navaid]]\ntype = \"VOR\"\nident = \"X\"\nfrequency = 120\nlatitude = 0\nlongitude = 0\n", 1,
+         "108.00"},
+        {"[[navaid]]\ntype = \"NDB\"\nident = \"X\"\nfrequency = 400\nlatitude = 0\nlongitude = 0\nrange = "
+         "30\nrnage = 3\n",
+         8, "rnage"},
+        {"[[navaid]]\ntype = \"ILS\"\nident = \"X\"\nfrequency = 110.1\nlatitude = 0\nlongitude = 0\n", 1,
+         "localizer_course"},
+        {"[wind]\nspeed = -4\n", 2, "0..200"},
+        {"[trace]\ninterval = \"often\"\n", 2, "number"},
+        {"[flight_model]\ncruise_speed = 300\n", 2, "50..160"},
+        {"[wind\n", 1, ""},
+    };
+    for (const Case& c : cases) {
+        try {
+            WorldScenarioReader::readText(c.text, "bad.toml");
+            ADD_FAILURE() << "accepted: " << c.text;
+        } catch (const ScenarioError& error) {
+            EXPECT_EQ(error.line(), c.line) << error.what();
+            EXPECT_NE(std::string(error.what()).find(c.says), std::string::npos) << error.what();
+        }
+    }
+}
+
+TEST(WorldScenarioReaderTest, HostStationsBecomeNavaidsAndBack) {
+    VorStation station;
+    station.ident = "LOC";
+    station.frequencyHz = 109'900'000;
+    station.latitudeDegrees = 46.5;
+    station.longitudeDegrees = 7.5;
+    station.altitudeMetres = 500.0;
+    station.magneticVariation = -1.5F;
+    station.flags = simconnect::vorHasNavSignal | simconnect::vorHasLocalizer | simconnect::vorHasDme;
+    station.localizerCourse = 243.0F;
+    const Navaid navaid = WorldScenarioReader::fromStation(station);
+    EXPECT_EQ(navaid.kind, NavaidKind::Ils);
+    EXPECT_TRUE(navaid.dme);
+    EXPECT_FALSE(navaid.glideSlope);
+    EXPECT_NEAR(navaid.elevationFeet, 500.0 / 0.3048, 1e-9);
+    const VorStation back = WorldScenarioReader::toStation(navaid);
+    EXPECT_EQ(back.flags, station.flags);
+    EXPECT_EQ(back.localizerCourse, station.localizerCourse);
+    EXPECT_EQ(back.magneticVariation, station.magneticVariation);
+    EXPECT_NEAR(back.altitudeMetres, station.altitudeMetres, 1e-9);
+}
+
+// A whole run through the host's scenario runner (no modules): the trace and the report are written.
+TEST(WorldRunTest, RunWritesTraceAndWellFormedReport) {
+    const fs::path out = fs::temp_directory_path() / "gaugehost_world_run";
+    fs::remove_all(out);
+    const fs::path cwd = fs::current_path();
+    const std::string text = std::string(R"toml(
+[run]
+frame_rate = 30
+duration = 6
+[modules]
+avionics = "none"
+illumination = false
+[aircraft]
+latitude = 47.0
+longitude = 8.0
+altitude = 3000
+heading = 90
+[[action]]
+at = 1.0
+set = "ApDisableAileron"
+value = 1
+[[action]]
+at = 1.0
+set = "AileronPosition"
+value = -15
+[[action]]
+at = 2.0
+press = "kap140_hdg"
+)toml") + worldText;
+    Host host;
+    World world(host);
+    const Scenario scenario =
+        ScenarioParser(&host.state(), WorldScenarioReader::sectionNames()).parseText(text, "run.toml");
+    world.configure(scenario, out.string(), 30.0, 6.0);
+    RunOptions options;
+    options.outDir = out.string();
+    options.writeLog = false;
+    world.attach(options);
+    ScenarioRunner runner(host, scenario, options);
+    const RunResult result = runner.run();
+    fs::current_path(cwd);
+    ASSERT_EQ(result.exitCode, RunResult::Passed) << result.error;
+    // The host's SimConnect stand-in got the world's stations before the modules loaded.
+    EXPECT_EQ(host.simConnect().stations().size(), 2u);
+
+    std::ifstream csv(world.tracePath());
+    std::string header;
+    std::getline(csv, header);
+    EXPECT_EQ(header.rfind("time,latitude,longitude,altitude,", 0), 0u) << header;
+    int rows = 0;
+    for (std::string line; std::getline(csv, line);) {
+        ++rows;
+    }
+    EXPECT_EQ(rows, 60); // 6 s at one row per 0.1 s (the world steps from the second frame on)
+
+    std::ifstream page(world.reportPath());
+    std::stringstream html;
+    html << page.rdbuf();
+    EXPECT_EQ(testing::markupProblem(html.str()), "");
+    EXPECT_NE(html.str().find("press &quot;kap140_hdg&quot;"), std::string::npos);
+    EXPECT_NE(html.str().find(">Bank <tspan"), std::string::npos);
+    // The aircraft turned right under the servo: the trace says so.
+    const FlightTrace& trace = world.recorder().trace();
+    const int bank = trace.column("bank");
+    ASSERT_GE(bank, 0);
+    EXPECT_GT(trace.value(trace.rowCount() - 1, static_cast<size_t>(bank)), 5.0);
+    fs::remove_all(out);
+}
+
+} // namespace
+} // namespace gaugehost::world
