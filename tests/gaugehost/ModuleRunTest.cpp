@@ -124,8 +124,8 @@ TEST_F(ModuleRun, EachElementGetsAHostSurfaceAndTheHostSeesWhichImagesChanged) {
     ASSERT_EQ(module.gauges().size(), 2u);
     GaugeModule::Gauge& a = module.gauges()[0];
     GaugeModule::Gauge& b = module.gauges()[1];
-    EXPECT_EQ(a.element->deviceContext, a.surface->deviceContext())
-        << "the device context is at element + 0x74";
+    void* const deviceContext = a.element->deviceContext; // a packed field: read by value
+    EXPECT_EQ(deviceContext, a.surface->deviceContext()) << "the device context is at element + 0x74";
     const platform::GaugeHostDC* dc = a.surface->deviceContext();
     EXPECT_EQ(dc->magic, platform::GAUGE_HOST_DC_MAGIC);
     EXPECT_EQ(dc->width, 64);

@@ -123,3 +123,12 @@ __attribute__((visibility("default"))) int32_t GaugeHost_messageBox(const char16
 }
 
 } // extern "C"
+
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig keeps a small part of its parsed configuration for the life of the process, which
+// LeakSanitizer cannot follow; the modules use it through cairo. Weak, as other layers of a
+// sanitizer build may define the same.
+extern "C" __attribute__((weak, visibility("default"))) const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+#endif
