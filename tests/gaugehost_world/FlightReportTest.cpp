@@ -163,12 +163,16 @@ TEST(SvgPlotTest, HeadingLinesBreakAtTheWrapAndMissingValuesLeaveGaps) {
 TEST(SvgPlotTest, MarkersCarryEscapedLabelsAndStayInsideTheTimeRange) {
     SvgPlot plot("Bank", "degrees");
     plot.addLine({"bank", "#000", {0, 10}, {0, 5}});
-    plot.addMarker({5.0, "press: <ALT> & \"ARM\"", "#f00"});
-    plot.addMarker({50.0, "after the end", "#f00"});
+    plot.addMarker({5.0, "press: <ALT> & \"ARM\"", "#f00", ""});
+    plot.addMarker({7.0, "mode: autopilot engaged", "#f80", "autopilot <engaged>"});
+    plot.addMarker({50.0, "after the end", "#f00", "after the end"});
     const std::string svg = plot.render(400, 200);
     EXPECT_EQ(markupProblem(svg), "");
     EXPECT_NE(svg.find("press: &lt;ALT&gt; &amp; &quot;ARM&quot;"), std::string::npos);
     EXPECT_EQ(svg.find("after the end"), std::string::npos);
+    // Only markers with a shown text are named on the plot.
+    EXPECT_EQ(count(svg, "<text class=\"mark\""), 1u);
+    EXPECT_NE(svg.find(">autopilot &lt;engaged&gt;</text>"), std::string::npos);
 }
 
 class FlightReportTest : public TempFolder {
@@ -199,9 +203,10 @@ TEST_F(FlightReportTest, PageIsWellFormedSelfContainedAndPicturesComeFirstInTime
     }
     const fs::path late = picture("late.png", {0x89, 'P', 'N', 'G', 1, 2, 3});
     const fs::path early = picture("early.png", {0x89, 'P', 'N', 'G', 9, 9});
-    report.addScreenshot({20.0, late.string(), "after the turn"});
-    report.addScreenshot({2.0, early.string(), "engaged"});
-    report.addScreenshot({25.0, (folder / "gone.png").string(), "lost"});
+    report.addScreenshot({20.0, late.string(), "avionics", "after-the-turn"});
+    report.addScreenshot({2.0, early.string(), "avionics", "engaged"});
+    report.addScreenshot({2.0, late.string(), "lightmap", "engaged"});
+    report.addScreenshot({25.0, (folder / "gone.png").string(), "avionics", "lost"});
     report.addEvent({3.0, ReportEvent::Kind::Press, "ApHdgButton"});
     report.addEvent({1.0, ReportEvent::Kind::Mode, "autopilot engaged"});
     report.addFact("frames", "301");
@@ -226,6 +231,11 @@ TEST_F(FlightReportTest, PageIsWellFormedSelfContainedAndPicturesComeFirstInTime
     ASSERT_NE(lateAt, std::string::npos);
     EXPECT_LT(earlyAt, lateAt);
     EXPECT_NE(html.find("picture missing"), std::string::npos);
+    // One heading per moment, its pictures under it.
+    EXPECT_EQ(count(html, "<h3>"), 3u);
+    EXPECT_NE(html.find("<h3>2.00 s - engaged</h3>"), std::string::npos);
+    EXPECT_LT(html.find("<h3>2.00 s - engaged</h3>"), html.find("<figcaption>lightmap</figcaption>"));
+    EXPECT_LT(html.find("<figcaption>lightmap</figcaption>"), html.find("<h3>20.00 s - after-the-turn</h3>"));
     EXPECT_LT(lateAt, html.find("<svg")); // pictures first
 
     // The plots whose columns the trace has; the glideslope plot is optional and all zero here.

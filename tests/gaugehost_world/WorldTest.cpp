@@ -9,6 +9,7 @@
 #include "tools/gaugehost/ScenarioParser.h"
 #include "tools/gaugehost/ScenarioRunner.h"
 #include "tools/gaugehost/world/Angles.h"
+#include "tools/gaugehost/world/ReportBuilder.h"
 #include "tools/gaugehost/world/World.h"
 #include "tools/gaugehost/world/WorldScenarioReader.h"
 
@@ -369,6 +370,52 @@ TEST(WorldScenarioReaderTest, HostStationsBecomeNavaidsAndBack) {
     EXPECT_EQ(back.localizerCourse, station.localizerCourse);
     EXPECT_EQ(back.magneticVariation, station.magneticVariation);
     EXPECT_NEAR(back.altitudeMetres, station.altitudeMetres, 1e-9);
+}
+
+TEST(ReportBuilderTest, ScreenshotsAreFoundByTheirEntryAndEventRunsAreMerged) {
+    Scenario scenario;
+    scenario.screenshotsAt.push_back({2.0, "engaged", {}, {}});
+    scenario.screenshotsAt.push_back({5.0, "", {}, {}});
+    RunResult result;
+    result.screenshots = {"engaged_avionics.png", "t005.000_c2.png", "engaged_lightmap.png"};
+    const std::vector<ReportScreenshot> shots = ReportBuilder::screenshots(scenario, result, "/out");
+    ASSERT_EQ(shots.size(), 3u);
+    EXPECT_EQ(shots[0].seconds, 2.0);
+    EXPECT_EQ(shots[0].group, "engaged");
+    EXPECT_EQ(shots[0].caption, "avionics");
+    EXPECT_EQ(shots[0].path, "/out/engaged_avionics.png");
+    EXPECT_EQ(shots[1].seconds, 5.0);
+    EXPECT_EQ(shots[1].group, "t005.000");
+    EXPECT_EQ(shots[1].caption, "c2");
+
+    // The trim set every frame for a second and a half is one event; a bug step 3 s later is another.
+    std::vector<Observation> observations;
+    for (int frame = 0; frame < 45; ++frame) {
+        observations.push_back(
+            {Observation::Kind::Transmit, 10.0 + frame / 30.0, 65706, 100u + frame, 0, {}});
+    }
+    observations.push_back({Observation::Kind::Transmit, 14.0, 65706, 7, 0, {}});
+    observations.push_back({Observation::Kind::SoundStart, 12.0, 0, 0, 8001, {}});
+    Action press;
+    press.type = Action::Type::Press;
+    press.at = 11.0;
+    press.target.name = "kap140_alt";
+    scenario.actions.push_back(press);
+    ReportBuilder::Inputs inputs;
+    inputs.scenario = &scenario;
+    inputs.observations = &observations;
+    const std::vector<ReportEvent> events = ReportBuilder::events(inputs);
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[0].seconds, 10.0);
+    EXPECT_EQ(events[0].kind, ReportEvent::Kind::Event);
+    EXPECT_NE(events[0].text.find("ELEVATOR_TRIM_SET 100 (x45 to 11.47 s, last: ELEVATOR_TRIM_SET 144)"),
+              std::string::npos)
+        << events[0].text;
+    EXPECT_EQ(events[1].kind, ReportEvent::Kind::Press);
+    EXPECT_EQ(events[1].text, "press \"kap140_alt\"");
+    EXPECT_EQ(events[2].kind, ReportEvent::Kind::Sound);
+    EXPECT_EQ(events[2].text, "sound 8001 started");
+    EXPECT_EQ(events[3].text, "ELEVATOR_TRIM_SET 7");
 }
 
 // A whole run through the host's scenario runner (no modules): the trace and the report are written.

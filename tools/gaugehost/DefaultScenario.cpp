@@ -337,15 +337,16 @@ value = 0
 at = 36.0
 name = "06-avionics-off"
 
-# The world flies the rest: the avionics come back, the autopilot holds the altitude, turns onto
-# the bug and then intercepts and tracks the 090 radial of ZAR (NAV 1 is on 113.70 since the swap).
-# Without an HSI the bug is the course, and NAV intercepts at 45 degrees after the HDG prompt.
+# The world flies the rest: the avionics come back, the aircraft is put 0.8 nm south of the 090
+# radial of ZAR, 4 nm out, heading 090 (so the flight does not depend on what came before); the
+# autopilot holds the altitude and the bug, then intercepts and tracks the radial. Without an HSI
+# the bug is the course: NAV shows the HDG prompt for 5 s, then intercepts at 45 degrees.
 [[navaid]]
 type = "VOR-DME"
 ident = "ZAR"
 frequency = 113.70
-latitude = 47.3050
-longitude = 11.3600
+latitude = 47.3168
+longitude = 11.3029
 elevation = 1900
 magnetic_variation = 3
 range = 60
@@ -354,8 +355,8 @@ range = 60
 type = "NDB"
 ident = "ZN"
 frequency = 350
-latitude = 47.2900
-longitude = 11.5200
+latitude = 47.2929
+longitude = 11.5962
 range = 30
 
 [wind]
@@ -373,9 +374,38 @@ set_simvar = "CIRCUIT AVIONICS ON"
 value = 1
 
 [[action]]
-at = 40.0
+at = 46.0
+set_simvar = "PLANE LATITUDE"
+unit = "degrees"
+value = 47.30
+
+[[action]]
+at = 46.0
+set_simvar = "PLANE LONGITUDE"
+unit = "degrees"
+value = 11.40
+
+[[action]]
+at = 46.0
+set_simvar = "PLANE HEADING DEGREES MAGNETIC"
+unit = "degrees"
+value = 90
+
+[[action]]
+at = 46.0
+set_simvar = "PLANE ALTITUDE"
+value = 5500
+
+[[action]]
+at = 46.0
 set_simvar = "NAV OBS:1"
 value = 90
+
+[[action]]
+at = 46.0
+set_simvar = "ADF ACTIVE FREQUENCY:1"
+unit = "KHz"
+value = 350
 
 [[action]]
 at = 47.0
@@ -400,7 +430,7 @@ at = 52.0
 name = "07-heading"
 
 [[action]]
-at = 60.0
+at = 55.0
 press = "kap140_nav"
 
 [[screenshot]]

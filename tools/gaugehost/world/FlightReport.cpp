@@ -23,7 +23,8 @@ h1 { font-size: 20px; margin: 0 0 8px; }
 h2 { font-size: 16px; margin: 20px 0 8px; }
 .shots { display: flex; flex-wrap: wrap; gap: 12px; }
 figure { margin: 0; background: #fff; border: 1px solid #ccc; padding: 6px; }
-figure img { display: block; max-width: 480px; height: auto; background: #000; }
+figure img { display: block; max-width: 480px; max-height: 240px; width: auto; height: auto; background: #000; }
+h3 { font-size: 13px; margin: 12px 0 6px; }
 figcaption { font-size: 12px; margin-top: 4px; }
 .missing { color: #a00; font-size: 12px; }
 svg.plot { display: block; background: #fff; border: 1px solid #ccc; margin-bottom: 10px; }
@@ -33,7 +34,8 @@ svg .tick, svg .legend { font-size: 11px; fill: #444; }
 svg .title { font-size: 13px; font-weight: bold; fill: #222; }
 svg .unit { font-weight: normal; fill: #666; }
 svg .line { fill: none; stroke-width: 1.5; }
-svg .marker { stroke-width: 1; stroke-opacity: 0.55; }
+svg .marker { stroke-width: 1; stroke-opacity: 0.6; stroke-dasharray: 2 3; }
+svg .mark { font-size: 9px; }
 table { border-collapse: collapse; font-size: 12px; background: #fff; }
 td, th { border: 1px solid #ddd; padding: 2px 8px; text-align: left; }
 .kind { display: inline-block; width: 10px; height: 10px; margin-right: 4px; }
@@ -77,7 +79,7 @@ const char* FlightReport::kindName(ReportEvent::Kind kind) noexcept {
 const char* FlightReport::kindColour(ReportEvent::Kind kind) noexcept {
     switch (kind) {
     case ReportEvent::Kind::Press:
-        return "#1f77b4";
+        return "#8c6d31";
     case ReportEvent::Kind::Mode:
         return "#ff7f0e";
     case ReportEvent::Kind::Sound:
@@ -85,9 +87,9 @@ const char* FlightReport::kindColour(ReportEvent::Kind kind) noexcept {
     case ReportEvent::Kind::Event:
         return "#9a9a9a";
     case ReportEvent::Kind::Note:
-        return "#2ca02c";
+        return "#17becf";
     }
-    return "#2ca02c";
+    return "#17becf";
 }
 
 std::vector<ReportPlot> FlightReport::standardPlots() {
@@ -163,11 +165,21 @@ void FlightReport::renderScreenshots(std::string& out) const {
     std::stable_sort(
         ordered.begin(), ordered.end(),
         [](const ReportScreenshot* a, const ReportScreenshot* b) { return a->seconds < b->seconds; });
-    out += "<h2>Screenshots</h2>\n<div class=\"shots\">\n";
+    out += "<h2>Screenshots</h2>\n";
     std::vector<uint8_t> bytes;
+    const ReportScreenshot* groupStart = nullptr;
     for (const ReportScreenshot* shot : ordered) {
-        const std::string caption =
-            seconds(shot->seconds) + " s" + (shot->caption.empty() ? "" : " - " + shot->caption);
+        if (groupStart == nullptr || shot->group != groupStart->group ||
+            shot->seconds != groupStart->seconds) {
+            if (groupStart != nullptr) {
+                out += "</div>\n";
+            }
+            groupStart = shot;
+            out += "<h3>" + seconds(shot->seconds) + " s" +
+                   (shot->group.empty() ? "" : " - " + SvgPlot::escape(shot->group)) +
+                   "</h3>\n<div class=\"shots\">\n";
+        }
+        const std::string caption = shot->caption.empty() ? seconds(shot->seconds) + " s" : shot->caption;
         out += "<figure>";
         if (readFile(shot->path, bytes) && !bytes.empty()) {
             out += "<img alt=\"" + SvgPlot::escape(caption) + "\" src=\"data:image/png;base64,";
@@ -217,8 +229,10 @@ void FlightReport::renderPlots(std::string& out) const {
                          line.dashed, plot.heading ? 180.0 : 0.0});
         }
         for (const ReportEvent& event : events_) {
+            // Changes of mode are named on the plot itself; the rest tell what they are on hover.
+            const bool named = event.kind == ReportEvent::Kind::Mode;
             svg.addMarker({event.seconds, std::string(kindName(event.kind)) + ": " + event.text,
-                           kindColour(event.kind)});
+                           kindColour(event.kind), named ? event.text : std::string()});
         }
         out += svg.render(plotWidth, plotHeight);
     }

@@ -28,6 +28,7 @@ struct ReportScreenshot {
     double seconds = 0.0;
     std::string path; // a PNG file
     std::string caption;
+    std::string group; // the pictures of one moment (one screenshot entry) are shown together
 };
 
 // One plot: trace columns drawn as lines over time.

@@ -167,14 +167,17 @@ std::vector<ReportScreenshot> ReportBuilder::screenshots(const Scenario& scenari
     std::vector<ReportScreenshot> shots;
     for (const std::string& file : result.screenshots) {
         // Files are "<prefix>_<gauge>.png"; the prefix is the entry's name or its time stamp.
-        ReportScreenshot shot{0.0, outDir + "/" + file, file};
+        ReportScreenshot shot{0.0, outDir + "/" + file, file, {}};
         for (const Screenshot& entry : scenario.screenshotsAt) {
             char stamp[32];
             std::snprintf(stamp, sizeof stamp, "t%07.3f", entry.at);
-            const std::string prefix = (entry.name.empty() ? std::string(stamp) : entry.name) + "_";
+            const std::string group = entry.name.empty() ? std::string(stamp) : entry.name;
+            const std::string prefix = group + "_";
             if (file.rfind(prefix, 0) == 0) {
                 shot.seconds = entry.at;
-                shot.caption = file.substr(0, file.size() - (file.size() > 4 ? 4 : 0));
+                shot.group = group;
+                const std::string gauge = file.substr(prefix.size());
+                shot.caption = gauge.size() > 4 ? gauge.substr(0, gauge.size() - 4) : gauge; // without ".png"
                 break;
             }
         }

@@ -292,6 +292,14 @@ void SvgPlot::renderMarkers(std::string& out, const Frame& f) const {
         out += "\"><title>";
         appendf(out, "%.2f s: ", marker.seconds);
         out += escape(marker.label) + "</title></line>\n";
+        if (!marker.shown.empty()) {
+            // Upright along the marker, reading from the bottom up, at the top of the area.
+            char place[96];
+            std::snprintf(place, sizeof place, "x=\"%.1f\" y=\"%d\" transform=\"rotate(-90 %.1f %d)\"",
+                          x + 10.0, marginTop + 2, x + 10.0, marginTop + 2);
+            out += "<text class=\"mark\" text-anchor=\"end\" fill=\"" + escape(marker.colour) + "\" " +
+                   place + ">" + escape(marker.shown) + "</text>\n";
+        }
     }
 }
 

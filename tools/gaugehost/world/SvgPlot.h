@@ -21,8 +21,9 @@ public:
     };
     struct Marker {
         double seconds = 0.0;
-        std::string label;
+        std::string label; // on hover
         std::string colour;
+        std::string shown; // written beside the marker at the top of the plot; empty: none
     };
 
     SvgPlot(std::string title, std::string unit) : title_(std::move(title)), unit_(std::move(unit)) {}
