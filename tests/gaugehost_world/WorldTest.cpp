@@ -29,16 +29,34 @@ std::atomic<long> allocations{0};
 
 } // namespace
 
-// Counts every allocation of the test program, for the frames-do-not-allocate check.
-void* operator new(std::size_t size) {
+// Counts every allocation of the test program, for the frames-do-not-allocate check. Every form
+// of new and delete is replaced, so each pair meets the same allocator.
+namespace {
+
+void* counted(std::size_t size) noexcept {
     allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) {
+    return std::malloc(size == 0 ? 1 : size);
+}
+
+void* countedOrThrow(std::size_t size) {
+    if (void* p = counted(size)) {
         return p;
     }
     throw std::bad_alloc();
 }
+
+} // namespace
+
+void* operator new(std::size_t size) { return countedOrThrow(size); }
+void* operator new[](std::size_t size) { return countedOrThrow(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return counted(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return counted(size); }
 void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace gaugehost::world {
 namespace {
