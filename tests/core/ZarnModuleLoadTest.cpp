@@ -162,25 +162,32 @@ TEST_F(ZarnModule, KillClosesSimConnectOnceAndInstallOpensItAgain) {
     const int opened = host.openCount;
     service(avionics(), host::PANEL_SERVICE_PRE_KILL);
     service(avionics(), host::PANEL_SERVICE_PRE_KILL);
-    EXPECT_EQ(host.closeCount, opened > 0 ? 1 : 0);
+    ASSERT_GT(opened, 0);
+    EXPECT_EQ(host.closeCount, 1);
     service(avionics(), host::PANEL_SERVICE_PRE_INSTALL);
     EXPECT_EQ(host.openCount, 2 * opened);
     service(avionics(), host::PANEL_SERVICE_PRE_KILL);
 }
 
 TEST_F(ZarnModule, KillThenInstallGivesNoDuplicateWatches) {
+    host.set("AvionicsElecPower", 1.0);
+    host.set("Com1OnOff", 1.0);
     service(avionics(), host::PANEL_SERVICE_PRE_INSTALL);
-    const size_t registeredOnce = host.moduleWrites.size();
     service(avionics(), host::PANEL_SERVICE_PRE_KILL);
     service(avionics(), host::PANEL_SERVICE_PRE_INSTALL);
-    // A watched knob step is reported (and reset) once, not once per install.
-    host.set("Com1FreqInnerKnob", 1.0);
-    service(avionics(), host::PANEL_SERVICE_PRE_UPDATE);
-    size_t resets = 0;
-    for (size_t i = registeredOnce; i < host.moduleWrites.size(); ++i) {
-        resets += host.moduleWrites[i].name == "Com1FreqInnerKnob" ? 1 : 0;
+    // Past the radio's power-up, then one detent of the COM 1 inner knob.
+    for (int frame = 0; frame < 120; ++frame) {
+        host.advanceMs(33);
+        service(avionics(), host::PANEL_SERVICE_PRE_UPDATE);
     }
-    EXPECT_LE(resets, 1u);
+    host.transmissions.clear();
+    host.set("Com1FreqInnerKnob", host.get("Com1FreqInnerKnob") + 1.0);
+    service(avionics(), host::PANEL_SERVICE_PRE_UPDATE);
+    size_t steps = 0;
+    for (const auto& sent : host.transmissions) {
+        steps += sent.eventId == 65639 ? 1 : 0; // COM_RADIO_FRACT_INC
+    }
+    EXPECT_EQ(steps, 1u) << "one watch, one step: a second install must not add its watches again";
     service(avionics(), host::PANEL_SERVICE_PRE_KILL);
 }
 
