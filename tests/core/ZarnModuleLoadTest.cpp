@@ -205,6 +205,23 @@ TEST_F(ZarnModule, UnknownServicesAndNullArgumentsChangeNothing) {
     lightmap()->gaugeCallback(nullptr, host::PANEL_SERVICE_POST_INSTALL, nullptr);
 }
 
+TEST_F(ZarnModule, AHostWithoutAPanelsTableCannotCrashTheModule) {
+    imports->tablePointer = nullptr;
+    service(avionics(), host::PANEL_SERVICE_PRE_INSTALL);
+    giveSurface(avionics(), surface);
+    giveSurface(lightmap(), surface);
+    for (int frame = 0; frame < 6; ++frame) {
+        service(avionics(), host::PANEL_SERVICE_PRE_UPDATE);
+        service(avionics(), host::PANEL_SERVICE_PRE_DRAW);
+        service(lightmap(), host::PANEL_SERVICE_PRE_DRAW);
+    }
+    EXPECT_EQ(avionics()->queryRoutine(), 0);
+    avionics()->drawRoutine();
+    service(avionics(), host::PANEL_SERVICE_PRE_KILL);
+    EXPECT_TRUE(host.elementCalls.empty());
+    EXPECT_TRUE(host.keyEvents.empty());
+}
+
 TEST_F(ZarnModule, AWrongMagicDeviceContextIsNeverDrawnInto) {
     platform::GaugeHostDC bogus = surface;
     bogus.magic = 0xDEADBEEF;
