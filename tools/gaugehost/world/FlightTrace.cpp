@@ -15,8 +15,11 @@ FlightTrace::FlightTrace(std::vector<std::string> columns)
 FlightTrace::~FlightTrace() { closeCsv(); }
 
 void FlightTrace::reserveRows(size_t rows) {
-    times_.reserve(rows);
-    values_.reserve(rows * columns_.size());
+    // Filled once and emptied: the memory is touched now, so the frames do not take its page faults.
+    times_.resize(rows);
+    times_.clear();
+    values_.resize(rows * columns_.size());
+    values_.clear();
 }
 
 bool FlightTrace::openCsv(const std::string& path, std::string& error) {
@@ -26,6 +29,9 @@ bool FlightTrace::openCsv(const std::string& path, std::string& error) {
         error = "cannot create " + path + ": " + std::strerror(errno);
         return false;
     }
+    // A large buffer: the file is written a few hundred rows at a time, not every few frames.
+    csvBuffer_.resize(csvBufferBytes);
+    std::setvbuf(csv_, csvBuffer_.data(), _IOFBF, csvBuffer_.size());
     std::fputs("time", csv_);
     for (const std::string& name : columns_) {
         std::fputc(',', csv_);

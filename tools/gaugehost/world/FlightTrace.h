@@ -54,6 +54,7 @@ public:
 
 private:
     static constexpr size_t numberBytes = 40; // one formatted value, terminator included
+    static constexpr size_t csvBufferBytes = 256 * 1024;
 
     void writeCsvRow(size_t row) noexcept;
 
@@ -62,6 +63,7 @@ private:
     std::vector<double> values_;
     std::vector<int> decimals_;
     std::vector<char> line_; // one CSV row
+    std::vector<char> csvBuffer_;
     double interval_ = 0.0;
     double lastRow_ = 0.0;
     std::FILE* csv_ = nullptr;
