@@ -55,6 +55,7 @@ xpdr_onoff_knob_pos = 4
 Interior = 1
 HsiConfiguration = 0
 AutopilotAltAlerter = 6500
+Nav1SecondaryObs = 10
 
 [simvars]
 "KOHLSMAN SETTING MB:3" = 1009
@@ -297,6 +298,121 @@ press = "kap140_alt"
 [[screenshot]]
 at = 23.0
 name = "04-autopilot"
+
+# COM 1 Program mode: CHAN held, channel 3 (empty in the documents), 120.050, saved by a short press.
+[[action]]
+at = 16.0
+press = "Com1ChanSwitch"
+hold = 2.5
+
+[[action]]
+at = 18.8
+step = "Com1FreqInnerKnob"
+count = 2
+interval = 0.2
+
+[[action]]
+at = 19.4
+press = "Com1StbySwitch"
+hold = 0.2
+
+[[action]]
+at = 19.9
+step = "Com1FreqOuterKnob"
+count = 3
+interval = 0.2
+
+[[action]]
+at = 20.7
+step = "Com1FreqInnerKnob"
+count = 2
+interval = 0.2
+
+[[screenshot]]
+at = 21.2
+name = "radios-program"
+
+[[action]]
+at = 21.5
+press = "Com1ChanSwitch"
+hold = 0.2
+
+[[expect]]
+event = "COM_STBY_RADIO_SET"
+from = 16.0
+to = 22.0
+count = 0
+
+[[expect]]
+event = "COM_RADIO_FRACT_INC"
+from = 16.0
+to = 22.0
+count = 0
+
+# Channel mode recalls it (BCD16 0x2005), the second short press restores 118.300 (0x1830).
+[[action]]
+at = 22.5
+press = "Com1ChanSwitch"
+hold = 0.2
+
+[[expect]]
+event = "COM_STBY_RADIO_SET"
+data = 0x2005
+from = 22.5
+to = 23.0
+count = 1
+
+[[expect]]
+simvar = "COM STANDBY FREQUENCY:1"
+at = 23.3
+equals = 120.05
+tolerance = 0.001
+
+[[screenshot]]
+at = 23.3
+name = "radios-channel-and-cdi"
+
+[[action]]
+at = 24.0
+press = "Com1ChanSwitch"
+hold = 0.2
+
+[[expect]]
+event = "COM_STBY_RADIO_SET"
+data = 0x1830
+from = 24.0
+to = 24.5
+count = 1
+
+[[expect]]
+simvar = "COM STANDBY FREQUENCY:1"
+at = 24.8
+equals = 118.3
+tolerance = 0.001
+
+# NAV 1 (tuned to ZAR since the flip-flop): CDI mode, then the mode button held turns the OBS to
+# the bearing to the station, north-north-west of the aircraft here: the needle centres on the TO
+# triangle.
+[[action]]
+at = 16.0
+press = "Com1NavSwitch"
+hold = 0.2
+
+[[action]]
+at = 16.6
+press = "Com1NavSwitch"
+hold = 2.5
+
+[[expect]]
+named = "Nav1SecondaryObs"
+at = 18.0
+equals = 10
+
+[[expect]]
+named = "Nav1SecondaryObs"
+at = 19.5
+min = 319
+max = 329
 
 # Clock: OAT/VOLTS and SELECT.
 [[action]]
