@@ -17,10 +17,7 @@ using host::ELEMENT_STATIC_IMAGE;
 
 // The host records are packed to 4, so their pointers may sit at addresses that are not 8-aligned;
 // assertions take references, so each such field is copied out first.
-template <typename T>
-T copyOf(T value) {
-    return value;
-}
+template <typename T> T copyOf(T value) { return value; }
 using host::GAUGEHDR;
 
 class ZarnModule : public ::testing::Test {

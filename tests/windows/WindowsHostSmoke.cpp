@@ -76,8 +76,7 @@ int32_t calculator(const char*, double*, int32_t*, const char** text) {
     return 1;
 }
 
-template <typename F>
-void put(std::vector<void*>& table, int offset, F function) {
+template <typename F> void put(std::vector<void*>& table, int offset, F function) {
     std::memcpy(&table[static_cast<size_t>(offset) / 8], &function, sizeof function);
 }
 
@@ -225,8 +224,10 @@ void smokeAvionics(const std::wstring& folder) {
     check((linkage->gauges[0]->elementList[0]->imageFlags & 0x80000000u) == 0, "changed bit cleared");
     const size_t painted = avionics.countNot(0x00ABCDEFu);
     const size_t panel = avionics.countRgb([](uint32_t rgb) { return rgb == 0x040000u; });
-    const size_t lit = avionics.countRgb([](uint32_t rgb) { return (rgb >> 16) > 0xC0 && ((rgb >> 8) & 0xFF) < 0x40; });
-    std::printf("avionics surface: %zu painted, %zu panel colour, %zu lit segment pixels\n", painted, panel, lit);
+    const size_t lit =
+        avionics.countRgb([](uint32_t rgb) { return (rgb >> 16) > 0xC0 && ((rgb >> 8) & 0xFF) < 0x40; });
+    std::printf("avionics surface: %zu painted, %zu panel colour, %zu lit segment pixels\n", painted, panel,
+                lit);
     if (const char* dump = std::getenv("ZARN_SMOKE_DUMP")) {
         avionics.save(dump);
     }
