@@ -196,57 +196,87 @@ using testing_host::FakeHost;
 
 #define FAKE_HOST_EXPORT extern "C" __attribute__((visibility("default")))
 
-FAKE_HOST_EXPORT int32_t SimConnect_Open(void** handle, const char*, void*, uint32_t, void*, uint32_t) {
+FAKE_HOST_EXPORT int32_t SimConnect_Open(void** handle, const char* name, void* window, uint32_t userEvent,
+                                         void* event, uint32_t configIndex) {
     FakeHost* h = FakeHost::current();
-    if (h == nullptr || h->simConnectOpenFails) {
+    if (h == nullptr) {
+        return -1;
+    }
+    const bool fails = h->simConnectOpenFails;
+    h->simConnectCalls.push_back(
+        {"Open",
+         fails ? nullptr : h->simConnectHandle,
+         name ? name : "",
+         {reinterpret_cast<uintptr_t>(window), userEvent, reinterpret_cast<uintptr_t>(event), configIndex,
+          handle != nullptr ? 1u : 0u}});
+    if (fails) {
         return -1;
     }
     ++h->openCount;
     *handle = h->simConnectHandle;
     return 0;
 }
-FAKE_HOST_EXPORT int32_t SimConnect_Close(void*) {
+FAKE_HOST_EXPORT int32_t SimConnect_Close(void* handle) {
     if (FakeHost* h = FakeHost::current()) {
         ++h->closeCount;
+        h->simConnectCalls.push_back({"Close", handle, "", {}});
     }
     return 0;
 }
-FAKE_HOST_EXPORT int32_t SimConnect_CallDispatch(void*, void (*dispatch)(const void*, uint32_t, void*),
+FAKE_HOST_EXPORT int32_t SimConnect_CallDispatch(void* handle, void (*dispatch)(const void*, uint32_t, void*),
                                                  void* context) {
     if (FakeHost* h = FakeHost::current()) {
+        h->simConnectCalls.push_back(
+            {"CallDispatch",
+             handle,
+             "",
+             {reinterpret_cast<uintptr_t>(dispatch), reinterpret_cast<uintptr_t>(context)}});
         h->dispatch = dispatch;
         h->dispatchContext = context;
     }
     return 0;
 }
-FAKE_HOST_EXPORT int32_t SimConnect_SubscribeToFacilities(void*, uint32_t listType, uint32_t requestId) {
+FAKE_HOST_EXPORT int32_t SimConnect_SubscribeToFacilities(void* handle, uint32_t listType,
+                                                          uint32_t requestId) {
     if (FakeHost* h = FakeHost::current()) {
+        h->simConnectCalls.push_back({"SubscribeToFacilities", handle, "", {listType, requestId}});
         h->facilitySubscriptions.emplace_back(listType, requestId);
     }
     return 0;
 }
-FAKE_HOST_EXPORT int32_t SimConnect_MapClientEventToSimEvent(void*, uint32_t eventId, const char* name) {
+FAKE_HOST_EXPORT int32_t SimConnect_MapClientEventToSimEvent(void* handle, uint32_t eventId,
+                                                             const char* name) {
     if (FakeHost* h = FakeHost::current()) {
+        h->simConnectCalls.push_back({"MapClientEventToSimEvent", handle, name ? name : "", {eventId}});
         h->mappings.push_back({eventId, name ? name : ""});
     }
     return 0;
 }
-FAKE_HOST_EXPORT int32_t SimConnect_AddClientEventToNotificationGroup(void*, uint32_t group, uint32_t eventId,
-                                                                      int32_t maskable) {
+FAKE_HOST_EXPORT int32_t SimConnect_AddClientEventToNotificationGroup(void* handle, uint32_t group,
+                                                                      uint32_t eventId, int32_t maskable) {
     if (FakeHost* h = FakeHost::current()) {
+        h->simConnectCalls.push_back(
+            {"AddClientEventToNotificationGroup",
+             handle,
+             "",
+             {group, eventId, static_cast<uint64_t>(static_cast<int64_t>(maskable))}});
         h->groupEntries.push_back({group, eventId, maskable});
     }
     return 0;
 }
-FAKE_HOST_EXPORT int32_t SimConnect_SetNotificationGroupPriority(void*, uint32_t group, uint32_t priority) {
+FAKE_HOST_EXPORT int32_t SimConnect_SetNotificationGroupPriority(void* handle, uint32_t group,
+                                                                 uint32_t priority) {
     if (FakeHost* h = FakeHost::current()) {
+        h->simConnectCalls.push_back({"SetNotificationGroupPriority", handle, "", {group, priority}});
         h->groupPriorities.emplace_back(group, priority);
     }
     return 0;
 }
-FAKE_HOST_EXPORT int32_t SimConnect_TransmitClientEvent(void*, uint32_t object, uint32_t eventId,
+FAKE_HOST_EXPORT int32_t SimConnect_TransmitClientEvent(void* handle, uint32_t object, uint32_t eventId,
                                                         uint32_t data, uint32_t group, uint32_t flags) {
     if (FakeHost* h = FakeHost::current()) {
+        h->simConnectCalls.push_back(
+            {"TransmitClientEvent", handle, "", {object, eventId, data, group, flags}});
         h->transmissions.push_back({object, eventId, data, group, flags});
     }
     return 0;

@@ -85,6 +85,15 @@ public:
         uint32_t flags;
     };
     std::vector<Transmission> transmissions;
+    // Every SimConnect call in the order made, with its handle and arguments, so a test can check a
+    // whole exchange (open arguments, the order of mappings and group entries, closes).
+    struct SimConnectCall {
+        std::string function; // the name after "SimConnect_"
+        void* handle;         // the handle passed (for Open: the handle given out, null on failure)
+        std::string text;     // client name (Open) or host event name (MapClientEventToSimEvent)
+        std::vector<uint64_t> arguments;
+    };
+    std::vector<SimConnectCall> simConnectCalls;
     void (*dispatch)(const void*, uint32_t, void*) = nullptr;
     void* dispatchContext = nullptr;
     // Delivers an event message (kind 4) or any raw message to the module's dispatch callback.
