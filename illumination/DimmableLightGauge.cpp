@@ -130,6 +130,12 @@ void DimmableLightGauge::applyLevel() {
     }
 }
 
+void DimmableLightGauge::forgetDimmedLevel() {
+    // A bitmap just read holds no dimmed picture yet, so the next pre-draw must dim it whatever the
+    // level was before, as at the first pre-draw after load.
+    previousLevel_ = -1;
+}
+
 void DimmableLightGauge::copyToTarget(host::GAUGEHDR* header) {
     const auto size = static_cast<int32_t>(blitSize_);
     const bool copied = platform::gdi::bitBltCopy(drawTarget_->deviceContext, 0, 0, size, size,
@@ -248,12 +254,14 @@ void DimmableLightGauge::initFromModule(platform::ModuleHandle module, const std
     // The outcome of this initialisation decides, also after an earlier one: a failed load has released
     // the bitmap's surface, so the gauge must not draw from it.
     loaded_ = loadVariantTexture(bitmap_, source, fileName) || loadDefaultTexture(bitmap_, source, fileName);
+    forgetDimmedLevel();
 }
 
 void DimmableLightGauge::initFromFolder(const std::string& aircraftFolder, const std::string& fileName) {
     const TextureSource source = textureSourceFromFolder(aircraftFolder);
     const std::u16string wideName = widenBytes(fileName);
     loaded_ = loadVariantTexture(bitmap_, source, wideName) || loadDefaultTexture(bitmap_, source, wideName);
+    forgetDimmedLevel();
 }
 
 } // namespace illumination

@@ -94,6 +94,8 @@ protected:
     bool readyToDraw(host::GAUGEHDR* header) const;
     // A new level re-dims the bitmap and is handed to the followers; the dependents are invalidated.
     void applyLevel();
+    // After the bitmap is read again, the next pre-draw dims it afresh.
+    void forgetDimmedLevel();
     // Copies the composed image into the draw target; error 201 is shown the first time a copy fails.
     void copyToTarget(host::GAUGEHDR* header);
 

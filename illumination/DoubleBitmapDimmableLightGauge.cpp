@@ -63,6 +63,9 @@ void DoubleBitmapDimmableLightGauge::loadPair(const TextureSource& source,
         secondLoaded = loadDefaultTexture(secondBitmap_, source, secondFileName);
     }
     loaded_ = firstLoaded && secondLoaded;
+    // Both bitmaps were read again: both are dimmed afresh at the next pre-draw.
+    forgetDimmedLevel();
+    previousSecondLevel_ = -1;
 }
 
 void DoubleBitmapDimmableLightGauge::setSecondCircuitCondition(const char* variableName) {
