@@ -44,7 +44,8 @@ const char* const SECOND_FILE[GAUGE_COUNT] = {
 // Service codes and record offsets of the host's gauge SDK.
 constexpr uint32_t PRE_INSTALL = 2, POST_INSTALL = 3, PRE_UPDATE = 6, PRE_DRAW = 10, CONNECT_TO_WINDOW = 14;
 constexpr size_t IMPORT_TABLE_POINTER = 0x04, LINKAGE_INIT = 0x04, LINKAGE_GAUGES = 0x20;
-constexpr size_t HEADER_ELEMENT_LIST = 0x0C, HEADER_INSTALL = 0x1C, HEADER_CALLBACK = 0x8C;
+constexpr size_t HEADER_ELEMENT_LIST = 0x0C, HEADER_INSTALL = 0x1C, HEADER_KILL = 0x44,
+                 HEADER_CALLBACK = 0x8C;
 constexpr size_t ELEMENT_IMAGE_FLAGS = 0x40, ELEMENT_DEVICE_CONTEXT = 0x74;
 constexpr uint32_t MB_ICONERROR_TYPE = 0x10;
 
@@ -258,6 +259,7 @@ public:
         readAt<void (*)(void*, int32_t, void*)>(header(gauge), HEADER_CALLBACK)(
             header(gauge), static_cast<int32_t>(id), nullptr);
     }
+    void killRoutine(int gauge) { readAt<void (*)()>(header(gauge), HEADER_KILL)(); }
     uint32_t imageFlags(int gauge) const { return readAt<uint32_t>(element(gauge), ELEMENT_IMAGE_FLAGS); }
     void setImageFlags(int gauge, uint32_t flags) {
         writeAt<uint32_t>(element(gauge), ELEMENT_IMAGE_FLAGS, flags);
@@ -652,18 +654,121 @@ TEST_F(IlluminationThroughTheModule, BadVariantFileIsReportedThenTheDefaultIsUse
     aircraft.writeTexture(FIRST_FILE[C2], BmpFile{.bitsPerPixel = 32}, "night");
     aircraft.writeTexture(SECOND_FILE[C2], BmpFile{.seed = 77}, "night");
     aircraft.writeTexture(FIRST_FILE[C5], BmpFile{.compression = 1}, "night");
+    // c9: both variant files bad, the default second file missing too.
+    aircraft.writeTexture(FIRST_FILE[C9], BmpFile{.magic = {'M', 'B'}}, "night");
+    aircraft.writeTexture(SECOND_FILE[C9], BmpFile{.pixelBytes = 100}, "night");
+    fs::remove(aircraft.textureFolder() / SECOND_FILE[C9]);
     LoadedModule module(aircraft, host);
     ASSERT_TRUE(module.ok());
     module.start();
+    auto failed = [&](const char* file, const std::string& variant) {
+        return u"Loading bitmap " + widen(aircraft.modulePathTo(file, variant)) + u" failed. Code 105";
+    };
     EXPECT_EQ(boxTexts(), (std::vector<std::u16string>{
-                              u"Loading bitmap " + widen(aircraft.modulePathTo(FIRST_FILE[C2], "night")) +
-                                  u" failed. Code 105",
-                              u"Loading bitmap " + widen(aircraft.modulePathTo(FIRST_FILE[C5], "night")) +
-                                  u" failed. Code 105"}));
+                              failed(FIRST_FILE[C2], "night"),
+                              failed(FIRST_FILE[C5], "night"),
+                              failed(FIRST_FILE[C9], "night"),
+                              failed(SECOND_FILE[C9], "night"),
+                              failed(SECOND_FILE[C9], ""),
+                              u"Gauge c9 initialization failed. Bitmap tovi_c9_l2.bmp not found.",
+                          }));
     expectEveryBoxIsAnError();
     module.frame();
     EXPECT_TRUE(showsPicture(module.surface(C2), Aircraft::firstSeed(C2), 128, 77, 128));
     EXPECT_TRUE(gaugeShows(module, C5, 128, 0));
+    EXPECT_EQ(module.surface(C9).at(0, 0), HostSurface::UNTOUCHED);
+}
+
+// aircraft.cfg texts against whether the "night" variant is used for the title "Tovi Trainer Night".
+struct ConfigCase {
+    const char* what;
+    const char* title;
+    const char* config;
+    bool usesVariant;
+};
+class ConfigThroughTheModule : public IlluminationThroughTheModule,
+                               public ::testing::WithParamInterface<ConfigCase> {};
+
+TEST_P(ConfigThroughTheModule, DecidesTheTextureFolder) {
+    aircraft.writeAllTextures();
+    aircraft.writeAllTextures("night", 100);
+    aircraft.writeConfig(GetParam().config);
+    host.title = GetParam().title;
+    LoadedModule module(aircraft, host);
+    ASSERT_TRUE(module.ok());
+    module.start();
+    module.frame();
+    EXPECT_TRUE(host.messageBoxes.empty());
+    const int offset = GetParam().usesVariant ? 100 : 0;
+    EXPECT_TRUE(showsPicture(module.surface(C5), Aircraft::firstSeed(C5) + offset, 128));
+    EXPECT_TRUE(showsPicture(module.surface(GXML), Aircraft::firstSeed(GXML) + offset, 128,
+                             Aircraft::secondSeed(GXML) + offset, 128));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ConfigThroughTheModule,
+    ::testing::Values(
+        ConfigCase{"plain", "Tovi Trainer Night", "[fltsim.0]\ntitle=Tovi Trainer Night\ntexture=night\n",
+                   true},
+        ConfigCase{"keys before any header dropped", "Tovi Trainer Night",
+                   "title=Tovi Trainer Night\ntexture=night\n[fltsim.0]\ntitle=Other\n", false},
+        ConfigCase{"header with text after it is a key line of the section before", "Tovi Trainer Night",
+                   "[fltsim.1]\ntitle=Other\n[fltsim.0] //x\ntitle=Tovi Trainer Night\ntexture=night\n",
+                   true},
+        ConfigCase{"capital Title is another key", "Tovi Trainer Night",
+                   "[fltsim.0]\nTitle=Tovi Trainer Night\ntexture=night\n", false},
+        ConfigCase{"title compared with its case", "Tovi Trainer Night",
+                   "[fltsim.0]\ntitle=tovi trainer night\ntexture=night\n", false},
+        ConfigCase{"later title replaces the earlier", "Tovi Trainer Night",
+                   "[fltsim.0]\ntitle=Tovi Trainer Night\ntitle=Other\ntexture=night\n", false},
+        ConfigCase{"empty texture value dropped", "Tovi Trainer Night",
+                   "[fltsim.0]\ntitle=Tovi Trainer Night\ntexture=night\ntexture=\n", true},
+        ConfigCase{"# starts a comment line", "Tovi Trainer Night",
+                   "[fltsim.0]\n#title=Tovi Trainer Night\ntexture=night\n", false},
+        ConfigCase{"empty title matches a title of only a comment", "",
+                   "[fltsim.0]\ntitle=Other\n[fltsim.1]\ntitle=// none\ntexture=night\n", true},
+        ConfigCase{"tabs and CR LF around everything", "Tovi Trainer Night",
+                   "\t[fltsim.0]\t\r\n\ttitle\t=\tTovi Trainer Night\t\r\n texture = night \r\n", true},
+        ConfigCase{"no aircraft.cfg content", "Tovi Trainer Night", "", false}),
+    [](const auto& info) {
+        std::string name = info.param.what;
+        std::replace_if(
+            name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); },
+            '_');
+        return name;
+    });
+
+TEST_F(IlluminationThroughTheModule, OtherServicesAndTheKillRoutineReleaseNothing) {
+    aircraft.writeAllTextures();
+    LoadedModule module(aircraft, host);
+    ASSERT_TRUE(module.ok());
+    module.start();
+    module.frame();
+    for (int gauge = 0; gauge < GAUGE_COUNT; ++gauge) {
+        for (uint32_t id : {0u, 1u, 4u, 5u, 7u, 8u, 9u, 11u, 12u, 13u, 15u, 16u, 17u, 99u}) {
+            module.service(gauge, id);
+        }
+        module.killRoutine(gauge);
+    }
+    host.set("GlareshieldLightKnob", 16.0); // 72 at 28 V
+    module.frame();
+    for (int gauge = 0; gauge < GAUGE_COUNT; ++gauge) {
+        EXPECT_TRUE(gaugeShows(module, gauge, 72, 128)) << NAMES[gauge];
+    }
+}
+
+TEST_F(IlluminationThroughTheModule, FollowersOfAMasterThatDidNotLoadStayDark) {
+    // Without "c2" nothing hands a level to the others: they draw their first bitmap at level 0.
+    aircraft.writeAllTextures();
+    fs::remove(aircraft.textureFolder() / FIRST_FILE[C2]);
+    LoadedModule module(aircraft, host);
+    ASSERT_TRUE(module.ok());
+    module.start();
+    module.frame();
+    module.frame();
+    EXPECT_EQ(module.surface(C2).at(0, 0), HostSurface::UNTOUCHED);
+    EXPECT_TRUE(gaugeShows(module, C1, 0, 0));
+    EXPECT_TRUE(gaugeShows(module, C7, 0, 128));
 }
 
 TEST_F(IlluminationThroughTheModule, FailingCopyIsReportedOncePerGaugeAndTheFlagStillCleared) {
