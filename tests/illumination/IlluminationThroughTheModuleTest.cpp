@@ -123,19 +123,24 @@ uint32_t expectedPixel(int seed1, int level1, int seed2, int level2, int x, int 
 // A host surface: the record a Linux device context points at, over a padded top-down pixel buffer.
 class HostSurface {
 public:
-    static constexpr int32_t STRIDE = EDGE * 4 + 64;
     static constexpr uint32_t UNTOUCHED = 0x12345678u;
-    HostSurface() : pixels_(static_cast<size_t>(STRIDE / 4) * EDGE, UNTOUCHED) {
-        record_ = {platform::GAUGE_HOST_DC_MAGIC, EDGE, EDGE, STRIDE, pixels_.data()};
+    explicit HostSurface(int32_t width = EDGE, int32_t height = EDGE)
+        : width_(width), height_(height), stride_(width * 4 + 64),
+          pixels_(static_cast<size_t>(stride_ / 4) * static_cast<size_t>(height), UNTOUCHED) {
+        record_ = {platform::GAUGE_HOST_DC_MAGIC, width, height, stride_, pixels_.data()};
     }
     void* deviceContext() { return &record_; }
     void breakMagic() { record_.magic = 0xDEADBEEF; }
-    uint32_t at(int x, int y) const { return pixels_[static_cast<size_t>(y) * (STRIDE / 4) + x]; }
+    int32_t width() const { return width_; }
+    int32_t height() const { return height_; }
+    uint32_t at(int x, int y) const {
+        return pixels_[static_cast<size_t>(y) * static_cast<size_t>(stride_ / 4) + x];
+    }
     void fill(uint32_t value) { std::fill(pixels_.begin(), pixels_.end(), value); }
-    // The padding beyond each row's 1024 pixels is never written.
+    // The padding beyond each row's pixels is never written.
     bool paddingUntouched() const {
-        for (int y = 0; y < EDGE; ++y) {
-            for (int x = EDGE; x < STRIDE / 4; ++x) {
+        for (int y = 0; y < height_; ++y) {
+            for (int x = width_; x < stride_ / 4; ++x) {
                 if (at(x, y) != UNTOUCHED) {
                     return false;
                 }
@@ -145,6 +150,9 @@ public:
     }
 
 private:
+    int32_t width_;
+    int32_t height_;
+    int32_t stride_;
     std::vector<uint32_t> pixels_;
     platform::GaugeHostDC record_{};
 };
@@ -154,9 +162,10 @@ private:
                                         int level2 = 0) {
     size_t wrong = 0;
     std::string first;
-    for (int y = 0; y < EDGE; ++y) {
-        for (int x = 0; x < EDGE; ++x) {
-            const uint32_t expected = expectedPixel(seed1, level1, seed2, level2, x, y);
+    for (int y = 0; y < surface.height(); ++y) {
+        for (int x = 0; x < surface.width(); ++x) {
+            const uint32_t expected = x < EDGE && y < EDGE ? expectedPixel(seed1, level1, seed2, level2, x, y)
+                                                           : HostSurface::UNTOUCHED;
             if (surface.at(x, y) != expected && wrong++ == 0) {
                 char text[96];
                 std::snprintf(text, sizeof text, "first at (%d, %d): 0x%08X, expected 0x%08X", x, y,
@@ -317,7 +326,7 @@ protected:
     void expectEveryBoxIsAnError() const {
         for (const auto& box : host.messageBoxes) {
             EXPECT_EQ(box.caption, u"ERROR");
-            EXPECT_EQ(box.type & 0xF0u, MB_ICONERROR_TYPE);
+            EXPECT_EQ(box.type, MB_ICONERROR_TYPE);
         }
     }
     ::testing::AssertionResult gaugeShows(LoadedModule& module, int gauge, int level1, int level2) {
@@ -788,6 +797,25 @@ TEST_F(IlluminationThroughTheModule, FailingCopyIsReportedOncePerGaugeAndTheFlag
                                                        u"Drawing gauge c9 failed. Code 201"}));
     expectEveryBoxIsAnError();
     EXPECT_TRUE(gaugeShows(module, C1, 24, 0)); // knob 5: 4 x trunc(1.1 x 20 x 0.25 + 0.5) = 24
+}
+
+TEST_F(IlluminationThroughTheModule, SurfacesOfOtherSizesGetTheClippedPictureWithoutAnError) {
+    // GDI clips a copy to the target; what lies outside the 1024 x 1024 picture stays the host's.
+    aircraft.writeAllTextures();
+    LoadedModule module(aircraft, host);
+    ASSERT_TRUE(module.ok());
+    HostSurface small(512, 300);
+    HostSurface large(1500, 1100);
+    module.moduleInit();
+    module.install(C2, module.surface(C2).deviceContext());
+    module.install(C1, small.deviceContext());
+    module.install(C5, large.deviceContext());
+    module.frame({C2, C1, C5});
+    EXPECT_TRUE(host.messageBoxes.empty());
+    EXPECT_TRUE(showsPicture(small, Aircraft::firstSeed(C1), 128));
+    EXPECT_TRUE(showsPicture(large, Aircraft::firstSeed(C5), 128));
+    EXPECT_TRUE(small.paddingUntouched());
+    EXPECT_TRUE(large.paddingUntouched());
 }
 
 TEST_F(IlluminationThroughTheModule, GaugeWithoutADeviceContextAtPostInstallDrawsOnceConnected) {
