@@ -132,6 +132,9 @@ void FakeHost::setNamedValue(int32_t id, double value) {
 }
 
 int32_t FakeHost::variableId(const std::string& name) { return registerNamedVariable(name.c_str()); }
+bool FakeHost::registered(const std::string& name) const {
+    return std::find(variableNames_.begin(), variableNames_.end(), name) != variableNames_.end();
+}
 double FakeHost::get(const std::string& name) { return namedValue(variableId(name)); }
 void FakeHost::set(const std::string& name, double value) {
     variableValues_[static_cast<size_t>(variableId(name))] = value;

@@ -27,6 +27,8 @@ public:
 
     // Named variables.
     int32_t variableId(const std::string& name);
+    // Whether anyone has registered `name` yet (unlike variableId, this registers nothing).
+    bool registered(const std::string& name) const;
     double get(const std::string& name);
     void set(const std::string& name, double value); // as the cockpit writes: not logged
     struct VariableWrite {
