@@ -835,6 +835,16 @@ TEST_F(IlluminationThroughTheModule, GaugeWithoutADeviceContextAtPostInstallDraw
     module.frame({C2, C1}); // its first draw with a target: previous level still unset
     EXPECT_TRUE(gaugeShows(module, C1, 128, 0));
     EXPECT_TRUE(host.messageBoxes.empty());
+
+    // A new surface is a new target, but the image is copied again only at the next level change.
+    HostSurface replacement;
+    writeAt<void*>(module.element(C1), ELEMENT_DEVICE_CONTEXT, replacement.deviceContext());
+    module.service(C1, POST_INSTALL);
+    module.frame({C2, C1});
+    EXPECT_EQ(replacement.at(0, 0), HostSurface::UNTOUCHED);
+    host.set("GlareshieldLightKnob", 16.0); // 72 at 28 V
+    module.frame({C2, C1});
+    EXPECT_TRUE(showsPicture(replacement, Aircraft::firstSeed(C1), 72));
 }
 
 TEST_F(IlluminationThroughTheModule, FailedReinitialisationLeavesTheGaugeNotLoaded) {
