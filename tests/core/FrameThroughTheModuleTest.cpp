@@ -631,6 +631,54 @@ TEST_F(FrameThroughTheModule, AControlChangeRepaintsThreeTimesUnlessThePeriodicR
     }
 }
 
+TEST_F(FrameThroughTheModule, AnInstallKeepsTheRepaintCadenceAndThePendingRepaints) {
+    installWithSurfaces();
+    ASSERT_TRUE(runToPeriodicRepaint());
+    EXPECT_FALSE(frame().avionics); // one frame into the next period
+    HostedModule::service(avionics(), host::PANEL_SERVICE_PRE_KILL);
+    install();
+    EXPECT_FALSE(frame().avionics);
+    EXPECT_TRUE(frame().avionics) << "the period runs on across the install";
+
+    host.set("Com1FreqInnerKnob", host.get("Com1FreqInnerKnob") + 1.0);
+    EXPECT_TRUE(frame().avionics); // three asked, one drawn
+    HostedModule::service(avionics(), host::PANEL_SERVICE_PRE_KILL);
+    install();
+    EXPECT_TRUE(draw().avionics) << "repaints asked before the install are still drawn";
+    EXPECT_TRUE(draw().avionics);
+    EXPECT_FALSE(draw().avionics);
+}
+
+TEST_F(FrameThroughTheModule, ANewSurfaceGetsTheWholePictureAndANullOneKeepsTheOld) {
+    installWithSurfaces();
+    ASSERT_TRUE(runToPeriodicRepaint());
+    const std::vector<uint32_t> picture = surface.pixels;
+    ASSERT_TRUE(std::any_of(picture.begin(), picture.end(), [](uint32_t p) { return p != PANEL_DARK; }))
+        << "the background holds the unlit segments";
+
+    // A post-install without a device context leaves the surface in use.
+    avionics()->elementList[0]->deviceContext = nullptr;
+    HostedModule::service(avionics(), host::PANEL_SERVICE_POST_INSTALL);
+    ASSERT_TRUE(runToPeriodicRepaint());
+    EXPECT_EQ(surface.pixels, picture);
+
+    // A new surface: the cached background made for the old one is made again for it.
+    MarkedSurface other;
+    HostedModule::giveSurface(avionics(), other.dc);
+    for (int i = 0; i < 3; ++i) {
+        update();
+        surface.mark();
+        other.mark();
+        HostedModule::service(avionics(), host::PANEL_SERVICE_PRE_DRAW);
+        EXPECT_TRUE(surface.untouched()) << "the old surface is no longer drawn";
+        if (!other.untouched()) {
+            break;
+        }
+    }
+    EXPECT_EQ(other.pixels, picture);
+    HostedModule::giveSurface(avionics(), surface.dc);
+}
+
 TEST_F(FrameThroughTheModule, HeadingAndAdfPointerAreWrittenAtEveryDrawWithBothBusesOff) {
     installWithSurfaces();
     for (int i = 0; i < 9; ++i) {
@@ -702,6 +750,111 @@ TEST_F(FrameThroughTheModule, TheAvionicsBusPowersTheDevicesAboveHalfOnly) {
             EXPECT_EQ(writesOf("ApDisableAileron") > before, c.on);
         }
         HostedModule::service(avionics(), host::PANEL_SERVICE_PRE_KILL);
+    }
+}
+
+TEST_F(FrameThroughTheModule, TheBusGoingOffResetsTheNavsButLeavesTheComsAlone) {
+    host.set("AvionicsElecPower", 0.0);
+    host.set("Com1OnOff", 1.0);
+    installWithSurfaces();
+    ASSERT_TRUE(runToPeriodicRepaint());
+    const std::vector<uint32_t> dark = surface.pixels;
+    auto runSeconds = [&](int seconds) {
+        for (int i = 0; i < seconds * 20; ++i) {
+            frame();
+        }
+    };
+    host.set("AvionicsElecPower", 1.0);
+    runSeconds(3);
+    ASSERT_EQ(host.get("Com1FailFlag"), 0.0);
+    ASSERT_EQ(host.get("Nav1FailFlag"), 0.0);
+
+    host.set("AvionicsElecPower", 0.0);
+    host.moduleWrites.clear();
+    frame();
+    EXPECT_EQ(host.get("Nav1FailFlag"), 1.0) << "the NAV is reset";
+    EXPECT_EQ(host.get("Com1FailFlag"), 0.0) << "the COM gets no call and keeps its state";
+    EXPECT_EQ(writesOf("Com1FailFlag"), 0u);
+    ASSERT_TRUE(runToPeriodicRepaint());
+    EXPECT_EQ(surface.pixels, dark) << "unpowered devices are no longer drawn";
+
+    // On again: both run their power-up from the start (COM 2.2 s, NAV 1.9 s).
+    host.set("AvionicsElecPower", 1.0);
+    frame();
+    EXPECT_EQ(host.get("Com1FailFlag"), 1.0);
+    EXPECT_EQ(host.get("Nav1FailFlag"), 1.0);
+    runSeconds(3);
+    EXPECT_EQ(host.get("Com1FailFlag"), 0.0);
+    EXPECT_EQ(host.get("Nav1FailFlag"), 0.0);
+}
+
+TEST_F(FrameThroughTheModule, TheIndicatedHeadingIsTheHeadingPlusDriftCorrectedOnce) {
+    struct Case {
+        double heading;
+        double drift;
+        double indicated;
+    } cases[] = {{350.0, 15.0, 5.0},  {5.0, -10.0, 355.0},   {345.0, 15.0, 360.0}, {0.0, 0.0, 0.0},
+                 {10.0, 400.0, 50.0}, {10.0, -400.0, -30.0}, {359.0, 1.5, 0.5}};
+    installWithSurfaces();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.heading) + " + " + std::to_string(c.drift));
+        host.setSimVar("PLANE HEADING DEGREES MAGNETIC", "degrees", 0, c.heading);
+        host.set("GyroDriftAngle", c.drift);
+        draw();
+        EXPECT_DOUBLE_EQ(host.get("HsiHeading"), c.indicated);
+    }
+}
+
+TEST_F(FrameThroughTheModule, TheAdfPointerTurnsTheShortWayAtBoundedSpeedAndSnapsOntoTheBearing) {
+    struct Case {
+        double start;
+        double signal;
+        double radial;
+        double target; // radial x 0.2778 + 50, folded once; 75 without a signal
+        int direction;
+    } cases[] = {
+        {20.0, 400.0, 0.0, 50.0, +1},      {90.0, 400.0, 0.0, 50.0, -1},
+        {10.0, 400.0, 108.0, 80.0024, -1}, // down through 0 is the shorter way
+        {60.0, 400.0, 180.0, 0.004, +1},   // 100.004 folds to 0.004; up through 100
+        {30.0, 0.0, 123.0, 75.0, +1},      // no signal: parked at 75
+    };
+    installWithSurfaces();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.start) + " toward " + std::to_string(c.target));
+        host.setSimVar("ADF SIGNAL", "number", 1, c.signal);
+        host.setSimVar("ADF RADIAL", "degrees", 1, c.radial);
+        // Each case starts from rest: the install binds the pointer again with speed 0.
+        install();
+        host.set("AdfCdiNeedle", c.start);
+        double position = c.start;
+        double previousSpeed = 0.0;
+        bool arrived = false;
+        for (int i = 0; i < 400 && !arrived; ++i) {
+            frame(); // 50 ms per frame
+            const double now = host.get("AdfCdiNeedle");
+            ASSERT_GE(now, 0.0);
+            ASSERT_LE(now, 100.0);
+            double moved = now - position;
+            if (moved > 50.0) {
+                moved -= 100.0;
+            } else if (moved < -50.0) {
+                moved += 100.0;
+            }
+            arrived = std::fabs(now - c.target) < 1e-9;
+            if (!arrived) {
+                ASSERT_EQ(moved > 0 ? +1 : -1, c.direction) << "frame " << i;
+                const double speed = moved / 0.05;
+                ASSERT_LE(std::fabs(speed), 12.0 + 1e-9) << "frame " << i;
+                ASSERT_LE(std::fabs(speed) - std::fabs(previousSpeed), 7.0 * 0.05 + 1e-9) << "frame " << i;
+                previousSpeed = speed;
+            }
+            position = now;
+        }
+        EXPECT_TRUE(arrived) << "ended at " << position;
+        for (int i = 0; i < 10; ++i) {
+            frame();
+        }
+        EXPECT_NEAR(host.get("AdfCdiNeedle"), c.target, 1e-9) << "stays on a steady bearing";
     }
 }
 
