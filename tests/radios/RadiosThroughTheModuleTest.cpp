@@ -389,8 +389,15 @@ TEST_F(RadiosThroughTheModule, AvionicsBusOffResetsTheNavButLeavesTheComAlone) {
     EXPECT_EQ(host.get("Nav2FailFlag"), 1.0);
     EXPECT_EQ(host.get("Com1FailFlag"), 0.0) << "the COM gets no call when the bus goes off";
     repaint();
-    EXPECT_FALSE(lit(COM_ACTIVE));
-    EXPECT_GT(count(COM_ACTIVE, UNLIT), 0) << "the unlit segments of the background show";
+    // Only the background shows: every field's unlit segments on the dark panel, nothing lit.
+    for (int n = 1; n <= 2; ++n) {
+        for (Region field : {COM_ACTIVE, COM_TRANSMIT, COM_STANDBY, COM_CH, COM_PG, COM_CHANNEL, NAV_ACTIVE,
+                             NAV_OBS, NAV_SECOND, NAV_TO, NAV_FR, NAV_ET, NAV_CDI}) {
+            EXPECT_FALSE(lit(below(field, n))) << field.x0 << "," << field.y0;
+            EXPECT_GT(count(below(field, n), UNLIT), 0) << field.x0 << "," << field.y0;
+        }
+        EXPECT_EQ(count(below(COM_SEPARATOR, n), UNLIT), 0) << "the separator has no unlit segment";
+    }
     EXPECT_EQ(pixel(5, 88), PANEL);
     // Bus on again: both radios run their power-up anew.
     host.set("AvionicsElecPower", 1.0);
@@ -1161,6 +1168,90 @@ TEST_F(RadiosThroughTheModule, CdiNeedleMovesAcrossTheScale) {
     EXPECT_NE(copyOf(right), fullRightR);
 }
 
+TEST_F(RadiosThroughTheModule, ComSwitchOffDarkensTheDisplayAndARisingSwitchKeepsItReady) {
+    start();
+    host.set("Com1OnOff", 2.0); // rising while on: the timer restarts, the radio stays ready
+    frame();
+    EXPECT_EQ(host.get("Com1FailFlag"), 0.0);
+    turn("Com1FreqInnerKnob");
+    EXPECT_EQ(sentIds(), std::vector<uint32_t>{65639});
+    host.set("Com1OnOff", 0.0);
+    frame();
+    EXPECT_EQ(host.get("Com1FailFlag"), 1.0);
+    EXPECT_EQ(host.get("Nav1FailFlag"), 1.0) << "the NAV shares the COM's switch";
+    EXPECT_EQ(host.get("Com2FailFlag"), 0.0);
+    repaint();
+    for (Region field : {COM_ACTIVE, COM_STANDBY, COM_SEPARATOR, NAV_ACTIVE, NAV_SECOND}) {
+        EXPECT_FALSE(lit(field)) << field.x0;
+    }
+    EXPECT_TRUE(lit(below(COM_ACTIVE, 2)));
+}
+
+TEST_F(RadiosThroughTheModule, ChannelModeEndsDirectTuneAndUsesTheSecondRadiosEvents) {
+    writeChannels(2, channelFile({{2, "131.125"}}));
+    host.setSimVar("COM STANDBY FREQUENCY", "Frequency BCD16", 2, 0x3005);
+    start();
+    longPress("Com2StbySwitch"); // direct-tune
+    host.transmissions.clear();
+    shortPress("Com2ChanSwitch");
+    auto sets = radioTransmissions();
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_EQ(sets[0].eventId, 66443u);
+    EXPECT_EQ(sets[0].data, 0x3112u);
+    host.transmissions.clear();
+    turn("Com2FreqInnerKnob"); // the only stored channel again: sent again
+    sets = radioTransmissions();
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_EQ(sets[0].data, 0x3112u);
+    host.transmissions.clear();
+    shortPress("Com2ChanSwitch");
+    sets = radioTransmissions();
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_EQ(sets[0].eventId, 66443u);
+    EXPECT_EQ(sets[0].data, 0x3005u);
+    host.transmissions.clear();
+    turn("Com2FreqInnerKnob");
+    EXPECT_EQ(sentIds(), std::vector<uint32_t>{66440}) << "direct-tune ended with Channel mode";
+}
+
+TEST_F(RadiosThroughTheModule, VorNeedleMatchesTheLocalizerNeedleOutsideTheCentreCell) {
+    start();
+    shortPress("Com1NavSwitch");
+    // The line without its centre cell, which holds the marker (localizer, TO or FROM).
+    const Region left{NAV_CDI.x0, NAV_CDI.y0, 505, NAV_CDI.y1};
+    const Region right{540, NAV_CDI.y0, NAV_CDI.x1, NAV_CDI.y1};
+    auto needle = [&] { return std::make_pair(copyOf(left), copyOf(right)); };
+    auto localizer = [&](double cdi) {
+        host.setSimVar("NAV HAS NAV", "bool", 1, 1.0);
+        host.setSimVar("NAV HAS LOCALIZER", "bool", 1, 1.0);
+        host.setSimVar("NAV CDI", "number", 1, cdi);
+        repaint();
+        return needle();
+    };
+    auto vor = [&](double radial, double obs) {
+        setVor(1, radial);
+        host.set("Nav1SecondaryObs", obs);
+        repaint();
+        return needle();
+    };
+    // 12.7 units of deflection per degree: 5 degrees is the localizer's 63.5.
+    const auto plusFive = localizer(63.5);
+    const auto minusFive = localizer(-63.5);
+    EXPECT_NE(plusFive, minusFive);
+    EXPECT_EQ(vor(90, 95), plusFive) << "FROM, OBS above the radial";
+    EXPECT_EQ(vor(90, 85), minusFive);
+    EXPECT_EQ(vor(90, 265), plusFive) << "TO: the deviation is mirrored";
+    EXPECT_EQ(vor(350, 355), plusFive) << "across north";
+    EXPECT_EQ(vor(5, 0), minusFive);
+    EXPECT_EQ(vor(90, 90), localizer(0.0)) << "centred";
+    // The centre cell tells TO from FROM.
+    const Region centre{505, NAV_CDI.y0, 540, NAV_CDI.y1};
+    vor(90, 90);
+    const auto from = copyOf(centre);
+    vor(90, 270);
+    EXPECT_NE(copyOf(centre), from);
+}
+
 // ---------------------------------------------------------------- NAV timer
 
 TEST_F(RadiosThroughTheModule, TimerCountDownEndsInTheLoopedAlarmForFifteenSeconds) {
@@ -1169,6 +1260,15 @@ TEST_F(RadiosThroughTheModule, TimerCountDownEndsInTheLoopedAlarmForFifteenSecon
         shortPress("Com1NavSwitch");
     }
     longPress("Nav1StbySwitch"); // set mode, from the seconds counted since power-up
+    int litPhases = 0;
+    for (int i = 0; i < 8; ++i) {
+        runFor(250);
+        repaint();
+        litPhases += lit(NAV_ET) ? 1 : 0;
+        EXPECT_TRUE(lit(NAV_SECOND)) << "the time itself is steady while being set";
+    }
+    EXPECT_GT(litPhases, 0) << "the ET label blinks while the time is set";
+    EXPECT_LT(litPhases, 8);
     for (int i = 0; i < 6; ++i) {
         turn("Nav1FreqInnerKnob", -1); // down to 0, then ignored
     }
@@ -1189,6 +1289,16 @@ TEST_F(RadiosThroughTheModule, TimerCountDownEndsInTheLoopedAlarmForFifteenSecon
     EXPECT_NE(host.soundCalls[0].loop, 0);
     EXPECT_EQ(host.soundCalls[1].call, "play");
     const int32_t handle = host.soundCalls[1].value;
+    // While the alarm sounds the time blinks.
+    litPhases = 0;
+    for (int i = 0; i < 8; ++i) {
+        runFor(250);
+        repaint();
+        litPhases += lit(NAV_SECOND) ? 1 : 0;
+        EXPECT_TRUE(lit(NAV_ET));
+    }
+    EXPECT_GT(litPhases, 0);
+    EXPECT_LT(litPhases, 8);
     runFor(started + 19000 - host.clockMs);
     EXPECT_EQ(host.soundCalls.size(), 2u) << "the alarm lasts 15 counted seconds";
     frame(10);
@@ -1238,4 +1348,95 @@ TEST_F(RadiosThroughTheModule, TimerStandsStillWhilePaused) {
     runFor(3000, 100);
     EXPECT_FALSE(host.soundCalls.empty()) << "the count-down ended once it was allowed to run";
 }
+
+TEST_F(RadiosThroughTheModule, AShortFlipFlopPressInTimerModeZeroesTheTimer) {
+    start();
+    for (int i = 0; i < 4; ++i) {
+        shortPress("Com1NavSwitch");
+    }
+    runFor(5000);                 // five seconds counted since power-up
+    shortPress("Nav1StbySwitch"); // zero, counting up again
+    longPress("Nav1StbySwitch");  // set mode after two counted seconds
+    turn("Nav1FreqInnerKnob", -1);
+    turn("Nav1FreqInnerKnob", -1); // back to 0
+    host.soundCalls.clear();
+    shortPress("Nav1StbySwitch"); // a count-down from 0: the alarm at the first second
+    runFor(1100);
+    ASSERT_FALSE(host.soundCalls.empty());
+    EXPECT_EQ(host.soundCalls[0].value, 8002);
+}
+
+TEST_F(RadiosThroughTheModule, ASaveIntoAMissingFolderIsLostButTheChannelsStay) {
+    writeChannels(1, channelFile({{6, "122.950"}}));
+    start();
+    std::filesystem::remove_all(folder());
+    longPress("Com1ChanSwitch");
+    shortPress("Com1ChanSwitch");
+    EXPECT_FALSE(std::filesystem::exists(folder())) << "folders are never created";
+    std::filesystem::create_directories(folder());
+    longPress("Com1ChanSwitch");
+    shortPress("Com1ChanSwitch");
+    EXPECT_EQ(readChannels(1), channelFile({{6, "122.950"}}));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder())) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"Com_1.txt"}) << "no temporary file is left behind";
+}
+
+// The timer's minutes and seconds sit in the same digit cells as the OBS's three digits, on either
+// side of the colon (an unlit decimal point for the OBS), so the two windows can be compared cell by
+// cell.
+TEST_F(RadiosThroughTheModule, TimerShowsMinutesAndSecondsInTheDigitCells) {
+    const Region leftCells{548, 4, 617, 40};  // three cells before the colon
+    const Region rightCells{628, 4, 684, 40}; // two cells after it
+    start();
+    shortPress("Com1NavSwitch"); // Cdi
+    host.setSimVar("NAV HAS NAV", "bool", 1, 1.0);
+    host.set("Nav1SecondaryObs", 205.0);
+    repaint();
+    const auto obs205Left = copyOf(leftCells), obs205Right = copyOf(rightCells);
+    host.set("Nav1SecondaryObs", 45.0);
+    repaint();
+    const auto obs45Right = copyOf(rightCells);
+    for (int i = 0; i < 3; ++i) {
+        shortPress("Com1NavSwitch"); // BearingTo, RadialFrom, Timer
+    }
+    longPress("Nav1StbySwitch"); // set mode: the time stands still and is steady
+    for (int i = 0; i < 10; ++i) {
+        turn("Nav1FreqInnerKnob", -1); // down to 0
+    }
+    host.set("Nav1InnerKnobPull", 1.0);
+    for (int i = 0; i < 4; ++i) {
+        turn("Nav1FreqInnerKnob"); // 10 s each
+    }
+    host.set("Nav1InnerKnobPull", 0.0);
+    for (int i = 0; i < 5; ++i) {
+        turn("Nav1FreqInnerKnob");
+    }
+    repaint();
+    EXPECT_EQ(copyOf(rightCells), obs45Right) << "45 s: :45";
+    EXPECT_FALSE(lit(leftCells)) << "no minutes: three blank cells";
+    EXPECT_TRUE(lit(Region{617, 4, 628, 40})) << "the colon";
+    turn("Nav1FreqOuterKnob");
+    turn("Nav1FreqOuterKnob"); // 165 s
+    host.set("Nav1InnerKnobPull", 1.0);
+    for (int i = 0; i < 4; ++i) {
+        turn("Nav1FreqInnerKnob", -1); // 125 s
+    }
+    repaint();
+    EXPECT_EQ(copyOf(leftCells), obs205Left) << "125 s: 2:05";
+    EXPECT_EQ(copyOf(rightCells), obs205Right);
+    // The limits: 59:59 is the longest count-down that can be set.
+    for (int i = 0; i < 70; ++i) {
+        turn("Nav1FreqOuterKnob");
+    }
+    host.set("Nav1InnerKnobPull", 0.0);
+    repaint();
+    const auto top = copyOf(NAV_SECOND);
+    turn("Nav1FreqInnerKnob");
+    repaint();
+    EXPECT_NE(copyOf(NAV_SECOND), top) << "3545 s + 60 would pass 3599 and was refused; +1 is taken";
+}
+
 } // namespace
