@@ -1439,4 +1439,23 @@ TEST_F(RadiosThroughTheModule, TimerShowsMinutesAndSecondsInTheDigitCells) {
     EXPECT_NE(copyOf(NAV_SECOND), top) << "3545 s + 60 would pass 3599 and was refused; +1 is taken";
 }
 
+TEST_F(RadiosThroughTheModule, TimerPastAnHourShowsHoursAndMinutes) {
+    const Region leftCells{548, 4, 617, 40};
+    const Region rightCells{628, 4, 684, 40};
+    start();
+    shortPress("Com1NavSwitch"); // Cdi
+    host.setSimVar("NAV HAS NAV", "bool", 1, 1.0);
+    host.set("Nav1SecondaryObs", 102.0);
+    repaint();
+    const auto obs102Left = copyOf(leftCells), obs102Right = copyOf(rightCells);
+    for (int i = 0; i < 3; ++i) {
+        shortPress("Com1NavSwitch");
+    }
+    shortPress("Nav1StbySwitch", 0); // zero: counting up from this tick
+    runFor(3725 * 1000 + 500, 500);  // one second counted per second
+    repaint();
+    EXPECT_EQ(copyOf(leftCells), obs102Left) << "3725 s: 1:02, hours and minutes";
+    EXPECT_EQ(copyOf(rightCells), obs102Right);
+}
+
 } // namespace
