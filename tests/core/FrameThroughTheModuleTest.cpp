@@ -126,8 +126,8 @@ protected:
         module->attach(host);
         // Each test starts far from every earlier test's ticks, so the module's repeat windows and
         // timers see no leftovers from an earlier test in the same process.
-        epoch += 100'000'000;
-        host.clockMs = epoch;
+        epoch += 100'000'000u; // wraps, as the host's tick does
+        host.clockMs = static_cast<int32_t>(epoch);
         host.counter = int64_t{epoch} * 1000;
     }
     void TearDown() override {
@@ -144,8 +144,13 @@ protected:
         HostedModule::giveSurface(lightmap(), lightmapSurface.dc);
     }
     void update() {
-        host.advanceMs(50);
+        advanceMs(50);
         HostedModule::service(avionics(), host::PANEL_SERVICE_PRE_UPDATE);
+    }
+    // Virtual time on: the tick wraps as a 32-bit value, as the C run-time's clock() does.
+    void advanceMs(uint32_t milliseconds) {
+        host.clockMs = static_cast<int32_t>(static_cast<uint32_t>(host.clockMs) + milliseconds);
+        host.counter += host.frequency * milliseconds / 1000;
     }
     struct Repaints {
         bool avionics;
@@ -198,10 +203,12 @@ protected:
 
     static inline fs::path home;
     static inline HostedModule* module = nullptr;
-    static inline int32_t epoch = 0;
+    static inline uint32_t epoch = 0;
     FakeHost host;
-    MarkedSurface surface;
-    MarkedSurface lightmapSurface;
+    // The module keeps drawing into the last surface it was given, also in a later test that gives
+    // none, so the surfaces live as long as the module: to the end of the program.
+    static inline MarkedSurface& surface = *new MarkedSurface;
+    static inline MarkedSurface& lightmapSurface = *new MarkedSurface;
 };
 
 // The client event table in its order: id, host event name, added to the group as maskable.
@@ -406,7 +413,7 @@ TEST_F(FrameThroughTheModule, HostHeadingBugEventsMoveThePanelBugAndAreSentBack)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.eventId);
-        host.advanceMs(2000); // outside the bug's repeat window
+        advanceMs(2000); // outside the bug's repeat window
         host.set("AutopilotHeadingBug", c.bugBefore);
         host.transmissions.clear();
         host.deliverEvent(c.eventId, c.data);
@@ -532,7 +539,7 @@ TEST_F(FrameThroughTheModule, ShortEventMessagesAreReadOnlyAsFarAsTheyGo) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.eventId) + " size " + std::to_string(c.size));
-        host.advanceMs(2000);
+        advanceMs(2000);
         host.set("AutopilotHeadingBug", 200.0);
         host.transmissions.clear();
         frame_tests::GuardedMessage message(eventMessage(c.eventId, 90, c.size));
@@ -663,7 +670,7 @@ TEST_F(FrameThroughTheModule, ANewSurfaceGetsTheWholePictureAndANullOneKeepsTheO
     EXPECT_EQ(surface.pixels, picture);
 
     // A new surface: the cached background made for the old one is made again for it.
-    MarkedSurface other;
+    static MarkedSurface& other = *new MarkedSurface; // outlives the module's use, as above
     HostedModule::giveSurface(avionics(), other.dc);
     for (int i = 0; i < 3; ++i) {
         update();
@@ -786,6 +793,23 @@ TEST_F(FrameThroughTheModule, TheBusGoingOffResetsTheNavsButLeavesTheComsAlone) 
     runSeconds(3);
     EXPECT_EQ(host.get("Com1FailFlag"), 0.0);
     EXPECT_EQ(host.get("Nav1FailFlag"), 0.0);
+}
+
+TEST_F(FrameThroughTheModule, DeviceTimersRunAcrossTheWrapOfTheTick) {
+    host.clockMs = std::numeric_limits<int32_t>::max() - 1000;
+    host.set("AvionicsElecPower", 0.0);
+    host.set("Com1OnOff", 1.0);
+    install();
+    host.set("AvionicsElecPower", 1.0);
+    for (int i = 0; i < 40; ++i) { // 2.0 s: the tick wraps during the COM's dark second
+        update();
+    }
+    EXPECT_EQ(host.get("Com1FailFlag"), 1.0) << "not ready before 2.2 s";
+    EXPECT_EQ(host.get("Nav1FailFlag"), 0.0) << "the NAV is ready after 1.9 s";
+    for (int i = 0; i < 7; ++i) { // power-on at the first frame, 1.0 s dark, then 1.2 s starting
+        update();
+    }
+    EXPECT_EQ(host.get("Com1FailFlag"), 0.0) << "ready after 2.2 s";
 }
 
 TEST_F(FrameThroughTheModule, TheIndicatedHeadingIsTheHeadingPlusDriftCorrectedOnce) {
