@@ -1458,4 +1458,46 @@ TEST_F(RadiosThroughTheModule, TimerPastAnHourShowsHoursAndMinutes) {
     EXPECT_EQ(copyOf(rightCells), obs102Right);
 }
 
+TEST_F(RadiosThroughTheModule, TheTimerCountsUpFromTheNavsPowerUp) {
+    const Region leftCells{548, 4, 617, 40};
+    const Region rightCells{628, 4, 684, 40};
+    start();
+    shortPress("Com1NavSwitch"); // Cdi: the OBS's cells as the reference
+    host.setSimVar("NAV HAS NAV", "bool", 1, 1.0);
+    host.set("Nav1SecondaryObs", 45.0);
+    repaint();
+    const auto obs45Right = copyOf(rightCells);
+    shortPress("Com1NavSwitch");
+    shortPress("Com1NavSwitch");
+    shortPress("Com1NavSwitch"); // Timer
+    host.set("Com1OnOff", 0.0);
+    frame();
+    host.set("Com1OnOff", 1.0);
+    frame();
+    const int32_t on = host.clockMs;
+    runFor(1900 + 45000 + 500 - (host.clockMs - on)); // ready at on + 1901, then 45 s
+    shortPress("Com1NavSwitch", 0);
+    for (int i = 0; i < 3; ++i) {
+        shortPress("Com1NavSwitch", 0); // the reset chose Frequency: back to Timer
+    }
+    repaint();
+    EXPECT_EQ(copyOf(rightCells), obs45Right) << ":45";
+    EXPECT_FALSE(lit(leftCells));
+}
+
+TEST_F(RadiosThroughTheModule, ChanHeldInProgramModeGoesBackToChoosingTheChannel) {
+    writeChannels(1, channelFile({{1, "120.000"}}));
+    start();
+    longPress("Com1ChanSwitch");
+    shortPress("Com1StbySwitch"); // editing channel 1
+    longPress("Com1ChanSwitch");  // Program re-entered: choosing the channel again
+    turn("Com1FreqOuterKnob");    // channel 2, not 121.000
+    shortPress("Com1StbySwitch");
+    turn("Com1FreqOuterKnob"); // channel 2, empty: the band's bottom edge or what a wrap left
+    shortPress("Com1ChanSwitch");
+    const std::string saved = readChannels(1);
+    EXPECT_EQ(saved.substr(0, 9), "120.000\r\n") << "channel 1 untouched";
+    EXPECT_NE(saved.substr(9, 2), "\r\n") << "channel 2 was given a frequency";
+}
+
 } // namespace
