@@ -812,6 +812,39 @@ TEST_F(FrameThroughTheModule, DeviceTimersRunAcrossTheWrapOfTheTick) {
     EXPECT_EQ(host.get("Com1FailFlag"), 0.0) << "ready after 2.2 s";
 }
 
+TEST_F(FrameThroughTheModule, TheFrameUpdatesTheDevicesBeforeTheControlsArePolled) {
+    // The COM is powered on by the bus edge of frame 1 (tick +50) and is ready in the update of the
+    // frame at +2350 (1000 ms dark, then more than 1200 ms starting): frame 47. A knob step polled in
+    // that same frame already tunes; one frame earlier it is ignored.
+    struct Case {
+        int knobFrame;
+        size_t steps;
+    } cases[] = {{46, 0}, {47, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("knob in frame " + std::to_string(c.knobFrame));
+        host.set("AvionicsElecPower", 0.0);
+        host.set("Com1OnOff", 1.0);
+        install();
+        host.set("AvionicsElecPower", 1.0);
+        for (int frameNumber = 1; frameNumber < c.knobFrame; ++frameNumber) {
+            update();
+        }
+        ASSERT_EQ(host.get("Com1FailFlag"), 1.0);
+        host.transmissions.clear();
+        host.simConnectCalls.clear();
+        host.set("Com1FreqInnerKnob", host.get("Com1FreqInnerKnob") + 1.0);
+        update();
+        EXPECT_EQ(transmissionsOf(65639).size(), c.steps); // COM_RADIO_FRACT_INC
+        for (const auto& call : host.simConnectCalls) {
+            ASSERT_EQ(call.function, "TransmitClientEvent");
+            EXPECT_EQ(call.handle, host.simConnectHandle);
+            // object 0 (the user aircraft), the id, data 0, group 0, flags 0
+            EXPECT_EQ(call.arguments, (std::vector<uint64_t>{0, 65639, 0, 0, 0}));
+        }
+        HostedModule::service(avionics(), host::PANEL_SERVICE_PRE_KILL);
+    }
+}
+
 TEST_F(FrameThroughTheModule, TheIndicatedHeadingIsTheHeadingPlusDriftCorrectedOnce) {
     struct Case {
         double heading;
