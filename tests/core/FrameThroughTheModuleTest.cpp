@@ -103,6 +103,30 @@ std::vector<uint8_t> eventMessage(uint32_t eventId, uint32_t data, uint32_t size
     return bytes;
 }
 
+std::string contents(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Powers the avionics bus, lets COM 1 (its switch on) finish its power-up, holds CHAN into Program
+// mode and then presses it briefly, which saves the radio's channels to its state file.
+template <typename Frame> void saveComOneChannels(FakeHost& host, Frame frame) {
+    host.set("AvionicsElecPower", 1.0);
+    for (int i = 0; i < 60; ++i) { // 50 ms frames: past the 2.2 s power-up
+        frame();
+    }
+    host.set("Com1ChanSwitch", 1.0); // held for more than 2 s: Program mode
+    for (int i = 0; i < 50; ++i) {
+        frame();
+    }
+    host.set("Com1ChanSwitch", 0.0);
+    frame();
+    host.set("Com1ChanSwitch", 1.0); // a short press in Program mode saves
+    frame();
+    host.set("Com1ChanSwitch", 0.0);
+    frame();
+}
+
 // ---------------------------------------------------------------------------------------------------
 // One module loaded for the whole program, with HOME in a temporary folder before the load.
 
@@ -915,6 +939,36 @@ TEST_F(FrameThroughTheModule, TheAdfPointerTurnsTheShortWayAtBoundedSpeedAndSnap
     }
 }
 
+TEST_F(FrameThroughTheModule, StateFilesNeverCreateFoldersAndLeaveNoTemporaryFiles) {
+    const fs::path zarnwing = home / "Documents" / "Brelk" / "FSX" / "Zarnwing";
+    struct Case {
+        bool folderThere;
+    } cases[] = {{true}, {false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folderThere ? "variant folder there" : "variant folder missing");
+        fs::remove_all(home / "Documents");
+        if (c.folderThere) {
+            fs::create_directories(zarnwing);
+        }
+        host.set("AvionicsElecPower", 0.0);
+        host.set("Com1OnOff", 1.0);
+        install();
+        saveComOneChannels(host, [&] { frame(); });
+        HostedModule::service(avionics(), host::PANEL_SERVICE_PRE_KILL);
+        EXPECT_EQ(fs::exists(zarnwing / "Com_1.txt"), c.folderThere);
+        EXPECT_EQ(fs::exists(zarnwing), c.folderThere) << "folders are never created";
+        if (c.folderThere) {
+            EXPECT_EQ(contents(zarnwing / "Com_1.txt").size(), 64u) << "32 empty lines, CR LF";
+            std::vector<std::string> names;
+            for (const auto& entry : fs::directory_iterator(zarnwing)) {
+                names.push_back(entry.path().filename().string());
+            }
+            EXPECT_EQ(names, std::vector<std::string>{"Com_1.txt"}) << "no temporary file left behind";
+        }
+    }
+    fs::create_directories(zarnwing);
+}
+
 // --- the RXP check -----------------------------------------------------------------------------------
 
 TEST_F(FrameThroughTheModule, RxpInstalledFollowsTheNavigatorFileUnderTheCurrentFolder) {
@@ -994,11 +1048,6 @@ std::string channelFile(const std::string& firstChannel) {
     return text;
 }
 
-std::string contents(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 void setFileText(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
@@ -1062,20 +1111,7 @@ int runVariant(const VariantCase& c, bool killBeforeUnload) {
 
     fs::remove(documents / c.folder / "Com_1.txt");
     fs::remove(documents / other / "Com_1.txt");
-    host->set("AvionicsElecPower", 1.0);
-    for (int i = 0; i < 60; ++i) { // the COM's power-up
-        frame();
-    }
-    host->set("Com1ChanSwitch", 1.0); // held into Program mode
-    for (int i = 0; i < 50; ++i) {
-        frame();
-    }
-    host->set("Com1ChanSwitch", 0.0);
-    frame();
-    host->set("Com1ChanSwitch", 1.0); // a short press saves the channels
-    frame();
-    host->set("Com1ChanSwitch", 0.0);
-    frame();
+    saveComOneChannels(*host, frame);
     failures.check(contents(documents / c.folder / "Com_1.txt") == channelFile("121.500"),
                    std::string("the channels read and saved again, CR LF, in ") + c.folder + ": got \"" +
                        contents(documents / c.folder / "Com_1.txt") + "\"");
