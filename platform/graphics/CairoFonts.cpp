@@ -1,6 +1,6 @@
 // Fonts of the Linux backend: private collections of memory faces (one FreeType face per collection
 // and file, so equal family names in two collections never meet), installed families found by their
-// exact name through fontconfig, and fonts with their cairo scaled fonts made once, at creation.
+// exact name through fontconfig, and fonts with their glyphs rasterised once, at creation.
 #include "platform/graphics/CairoFonts.h"
 #include "platform/graphics/Backend.h"
 #include "platform/graphics/CairoGlyphs.h"
@@ -22,47 +22,13 @@
 namespace gfx::cairo {
 namespace {
 
-// One FreeType library for the process. Deliberately never released: cairo may release its last font
-// face (and with it a FreeType face) during process exit, after any static object is gone.
-FT_Library freetype() {
-    static FT_Library library = [] {
-        FT_Library created = nullptr;
-        if (FT_Init_FreeType(&created) != 0) {
-            created = nullptr;
-        }
-        return created;
-    }();
-    return library;
-}
-
-// What keeps a FreeType face and its bytes alive for as long as cairo holds the face.
-struct FaceHolder {
+FT_Face openFreeTypeFace(FT_Library library, const FaceSource& source) {
     FT_Face face = nullptr;
-    std::shared_ptr<const std::vector<uint8_t>> bytes;
-};
-
-const cairo_user_data_key_t FACE_HOLDER_KEY = {};
-
-void releaseFaceHolder(void* data) {
-    auto* holder = static_cast<FaceHolder*>(data);
-    FT_Done_Face(holder->face);
-    delete holder;
-}
-
-FT_Face openFreeTypeFace(const FaceSource& source, FT_Error* error) {
-    FT_Library library = freetype();
-    FT_Face face = nullptr;
-    if (library == nullptr) {
-        *error = FT_Err_Invalid_Library_Handle;
-        return nullptr;
-    }
-    if (source.bytes) {
-        *error = FT_New_Memory_Face(library, source.bytes->data(), static_cast<FT_Long>(source.bytes->size()),
-                                    source.index, &face);
-    } else {
-        *error = FT_New_Face(library, source.path.c_str(), source.index, &face);
-    }
-    return *error == 0 ? face : nullptr;
+    const FT_Error error =
+        source.bytes ? FT_New_Memory_Face(library, source.bytes->data(),
+                                          static_cast<FT_Long>(source.bytes->size()), source.index, &face)
+                     : FT_New_Face(library, source.path.c_str(), source.index, &face);
+    return error == 0 ? face : nullptr;
 }
 
 void copyName(char16_t (&target)[32], const char16_t* name, std::size_t length) {
@@ -217,17 +183,18 @@ FcConfig* fontConfig() {
     return config;
 }
 
-// Installed faces are shared by every family and font that names them; kept for the process's life.
+// Installed faces are shared by every family and font that names them, and kept until unload; the
+// fonts that still use one then hold it themselves.
 std::shared_ptr<LoadedFace> installedFace(const FaceSource& source, Status* status) {
-    static auto* registry = new std::map<std::pair<std::string, long>, std::shared_ptr<LoadedFace>>();
+    static std::map<std::pair<std::string, long>, std::shared_ptr<LoadedFace>> registry;
     const auto key = std::make_pair(source.path, source.index);
-    auto found = registry->find(key);
-    if (found != registry->end()) {
+    auto found = registry.find(key);
+    if (found != registry.end()) {
         return found->second;
     }
     std::shared_ptr<LoadedFace> face = loadFace(source, SYNTH_NONE, status);
     if (face) {
-        registry->emplace(key, face);
+        registry.emplace(key, face);
     }
     return face;
 }
@@ -340,8 +307,8 @@ double pixelsPerUnit(Unit unit) {
 } // namespace
 
 LoadedFace::~LoadedFace() {
-    if (cairoFace != nullptr) {
-        cairo_font_face_destroy(cairoFace);
+    if (ftFace != nullptr) {
+        FT_Done_Face(ftFace); // before the bytes and the library it uses, which are members
     }
 }
 
@@ -354,38 +321,21 @@ uint32_t LoadedFace::glyphIndex(uint32_t codePoint) const noexcept {
 }
 
 std::shared_ptr<LoadedFace> loadFace(const FaceSource& source, unsigned synthesis, Status* status) {
-    FT_Error error = 0;
-    FT_Face face = openFreeTypeFace(source, &error);
-    if (face == nullptr) {
+    auto loaded = std::make_shared<LoadedFace>();
+    loaded->library = FreeTypeLibrary::shared();
+    loaded->ftFace = loaded->library ? openFreeTypeFace(loaded->library->handle(), source) : nullptr;
+    if (loaded->ftFace == nullptr) {
         *status = source.bytes ? Status::FileNotFound : Status::FontFamilyNotFound;
         return nullptr;
     }
-    if (!FT_IS_SFNT(face)) {
-        FT_Done_Face(face);
+    if (!FT_IS_SFNT(loaded->ftFace)) {
         *status = Status::NotTrueTypeFont;
         return nullptr;
     }
-    auto* holder = new FaceHolder{face, source.bytes};
-    auto loaded = std::make_shared<LoadedFace>();
     loaded->source = source;
     loaded->synthesis = synthesis;
-    loaded->ftFace = face;
-    loaded->symbolEncoded = selectCharmap(face);
+    loaded->symbolEncoded = selectCharmap(loaded->ftFace);
     readMetrics(*loaded);
-    loaded->cairoFace = cairo_ft_font_face_create_for_ft_face(face, 0);
-    if (cairo_font_face_set_user_data(loaded->cairoFace, &FACE_HOLDER_KEY, holder, releaseFaceHolder) !=
-        CAIRO_STATUS_SUCCESS) {
-        releaseFaceHolder(holder);
-        loaded->ftFace = nullptr;
-        *status = Status::OutOfMemory;
-        return nullptr;
-    }
-    if (synthesis != SYNTH_NONE) {
-        unsigned flags = 0;
-        flags |= (synthesis & SYNTH_BOLD) != 0 ? CAIRO_FT_SYNTHESIZE_BOLD : 0;
-        flags |= (synthesis & SYNTH_OBLIQUE) != 0 ? CAIRO_FT_SYNTHESIZE_OBLIQUE : 0;
-        cairo_ft_font_face_set_synthesize(loaded->cairoFace, flags);
-    }
     *status = Status::Ok;
     return loaded;
 }
@@ -402,7 +352,7 @@ std::shared_ptr<LoadedFace> faceWithSynthesis(FaceEntry& entry, unsigned synthes
     if (synthesis == SYNTH_NONE) {
         return entry.loaded;
     }
-    // A face of its own (its own FreeType face), since cairo's synthesis is a property of the face.
+    // A face of its own (its own FreeType face), so that its glyph sets are told apart by face.
     std::shared_ptr<LoadedFace>& variant = entry.loaded->variants[synthesis];
     if (!variant) {
         variant = loadFace(entry.source, synthesis, status);

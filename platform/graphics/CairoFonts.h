@@ -1,9 +1,11 @@
 #pragma once
-// Faces of the Linux backend: FreeType faces wrapped in cairo font faces, from memory (private
-// collections) or from installed font files found through fontconfig.
+// Faces of the Linux backend: FreeType faces from memory (private collections) or from installed font
+// files found through fontconfig. Nothing of them is handed to cairo: a cairo font face outlives its
+// last reference in cairo's caches, so one made by a module would be released into the module's code
+// after the module is unloaded.
 #include "platform/graphics/CairoNative.h"
+#include "platform/graphics/FreeTypeLibrary.h"
 
-#include <cairo-ft.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -21,15 +23,14 @@ struct FaceSource {
     long index = 0;
 };
 
-// Styles cairo synthesises for a face that lacks them (cairo's CAIRO_FT_SYNTHESIZE_* flags).
+// Styles synthesised for a face that lacks them (emboldened and slanted outlines, as cairo makes them).
 enum SynthesisFlags : unsigned { SYNTH_NONE = 0, SYNTH_BOLD = 1, SYNTH_OBLIQUE = 2, SYNTH_VARIANTS = 4 };
 
-// One loaded face. The FreeType face lives as long as its cairo font face (cairo may keep that
-// beyond our last reference), so it is released through the cairo face's user data.
+// One loaded face: its FreeType face, released with it, and the bytes and library that face needs.
 struct LoadedFace {
+    std::shared_ptr<FreeTypeLibrary> library;
     FaceSource source;
     unsigned synthesis = SYNTH_NONE;
-    cairo_font_face_t* cairoFace = nullptr;
     FT_Face ftFace = nullptr;
     bool symbolEncoded = false;
 
@@ -53,6 +54,10 @@ struct LoadedFace {
     LoadedFace(const LoadedFace&) = delete;
     LoadedFace& operator=(const LoadedFace&) = delete;
     ~LoadedFace();
+
+    // The scale (pixels to the em) the FreeType face is set to, 0 before any. Glyph sets of several
+    // sizes share the face, so each sets its own before it loads a glyph (CairoGlyphs.cpp).
+    double scaledTo = 0.0;
 
     // The glyph of a Unicode code point (0, the missing-glyph box, when the face has none).
     uint32_t glyphIndex(uint32_t codePoint) const noexcept;

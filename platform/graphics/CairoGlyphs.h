@@ -1,6 +1,9 @@
 #pragma once
 // Rasterised glyphs of the Linux backend: one set per face, size and text variant, shared by every
-// font that has them, each glyph a coverage mask that text drawing composites with pixman.
+// font that has them, each glyph a coverage mask that text drawing composites with pixman. FreeType
+// rasterises them, loading and measuring each glyph as cairo's FreeType backend would for the same
+// options (no hinting; grey or one-bit coverage; advances rounded for the grid-fitted variants), so
+// the text looks as it did when cairo made them, and no cairo font object ever exists.
 #include "platform/graphics/CairoFonts.h"
 #include "platform/graphics/CairoNative.h"
 
@@ -11,7 +14,9 @@
 namespace gfx::cairo {
 
 struct GlyphSet {
-    cairo_scaled_font_t* scaled = nullptr;
+    std::shared_ptr<LoadedFace> face; // held, so that no other face can take its address as a key
+    double emPixels = 0.0;
+    native::TextVariant variant = native::TextVariant::GreyGridFit;
     std::unordered_map<uint32_t, native::GlyphImage> glyphs; // by glyph index
 
     GlyphSet() = default;
@@ -24,7 +29,8 @@ struct GlyphSet {
 };
 
 // The set of `face` at `emPixels` for `variant`, made (with the printable ASCII glyphs rasterised,
-// which is every character the displays show) or found again; null when cairo cannot scale the face.
+// which is every character the displays show) or found again; null when FreeType cannot scale the
+// face to that size.
 std::shared_ptr<GlyphSet> glyphSetFor(const std::shared_ptr<LoadedFace>& face, double emPixels,
                                       native::TextVariant variant);
 

@@ -98,8 +98,8 @@ enum class TextVariant : int { GreyGridFit = 0, Grey = 1, MonoGridFit = 2, Mono 
 
 struct Font {
     std::shared_ptr<cairo::LoadedFace> face;
-    // Scaled font and rasterised glyphs per text variant, shared with the fonts of the same face and
-    // size; the anti-aliased variants are made with the font, the one-bit ones on first use.
+    // Rasterised glyphs per text variant, shared with the fonts of the same face and size; the
+    // anti-aliased variants are made with the font, the one-bit ones on first use.
     mutable std::shared_ptr<cairo::GlyphSet> glyphSets[static_cast<int>(TextVariant::Count)];
     FontStyle style = FontStyle::Regular;
     double emPixels = 0.0;

@@ -6,12 +6,12 @@
 //  - the first line's top is at the box's top (near line alignment), each line one line spacing of
 //    the face below the one before, the baseline one cell ascent below the top of its line;
 //  - a box with both sides non-zero clips, one of zero size neither clips nor wraps; lines never wrap.
-// Grid-fitted hints round line origins to whole pixels (and cairo rounds the advances).
+// Grid-fitted hints round line origins and glyph advances to whole pixels.
 //
 // Drawing allocates nothing. cairo's own glyph drawing makes a pixman source image and more at every
-// call, so text does not go through it: glyphs are rasterised by cairo with the font's scaled font
-// into coverage masks kept with the font (CairoGlyphs.cpp), and a draw composites those masks with
-// the brush's own pixman source straight into the context's pixels.
+// call, and its font objects outlive the module in cairo's caches, so text does not go through it:
+// glyphs are rasterised by FreeType into coverage masks kept with the font (CairoGlyphs.cpp), and a
+// draw composites those masks with the brush's own pixman source straight into the context's pixels.
 #include "platform/graphics/Backend.h"
 #include "platform/graphics/CairoFonts.h"
 #include "platform/graphics/CairoGlyphs.h"

@@ -1,5 +1,5 @@
 #pragma once
-// A font: one family at one size and style. Everything text drawing needs (faces, scaled fonts,
+// A font: one family at one size and style. Everything text drawing needs (faces, rasterised glyphs,
 // metrics) is prepared here, at creation, so drawing text allocates nothing.
 #include "platform/graphics/GraphicsTypes.h"
 
