@@ -433,7 +433,7 @@ TEST_F(FrameThroughTheModule, HostHeadingBugEventsMoveThePanelBugAndAreSentBack)
         {65880, 0, 100.0, 99.0, 99},                           // HEADING_BUG_DEC
         {66042, 90, 45.7, 89.7, 89},                           // HEADING_BUG_SET: moved by 44 whole degrees
         {65879, 0, 359.5, 0.5, 0},                             // wraps past north
-        {66042, static_cast<uint32_t>(-10), 20.0, 330.0, 330}, // data is signed
+        {66042, static_cast<uint32_t>(-10), 20.0, 350.0, 350}, // signed data: moved by -30
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.eventId);
