@@ -1072,6 +1072,13 @@ int runVariant(const VariantCase& c, bool killBeforeUnload) {
     const fs::path copy = root / "lib" / c.fileName;
     fs::copy_file(ZARN_MODULE_PATH, copy);
 
+    // A host that draws keeps its drawing libraries loaded after the module is gone; so does this
+    // one, so that what those libraries keep for the whole process is not taken for the module's.
+    for (const char* library :
+         {"libcairo.so.2", "libpixman-1.so.0", "libfontconfig.so.1", "libfreetype.so.6"}) {
+        failures.check(::dlopen(library, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE) != nullptr,
+                       std::string("drawing library ") + library);
+    }
     std::optional<HostedModule> zarn;
     if (c.alsoLoadZarn) {
         zarn.emplace(ZARN_MODULE_PATH);
