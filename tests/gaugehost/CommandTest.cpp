@@ -2,6 +2,7 @@
 // and clear errors with exit status 2 for a malformed scenario, a missing module or a bad option.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -35,7 +36,8 @@ class Command : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = fs::path(::testing::TempDir()) / "gaugehost-command" / info->name();
+        folder =
+            fs::path(::testing::TempDir()) / ("gaugehost-command-" + std::to_string(getpid())) / info->name();
         fs::remove_all(folder);
         fs::create_directories(folder);
     }

@@ -8,6 +8,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -24,8 +25,8 @@ namespace fs = std::filesystem;
 
 std::string outFolder() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const fs::path folder =
-        fs::path(::testing::TempDir()) / "gaugehost" / info->test_suite_name() / info->name();
+    const fs::path folder = fs::path(::testing::TempDir()) / ("gaugehost-" + std::to_string(getpid())) /
+                            info->test_suite_name() / info->name();
     fs::remove_all(folder);
     return folder.string();
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -19,7 +20,8 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path freshFolder(const char* name) {
-    const fs::path folder = fs::path(::testing::TempDir()) / "gaugehost-output" / name;
+    const fs::path folder =
+        fs::path(::testing::TempDir()) / ("gaugehost-output-" + std::to_string(getpid())) / name;
     fs::remove_all(folder);
     fs::create_directories(folder);
     return folder;
