@@ -52,7 +52,9 @@ double AdfNeedle::target() noexcept {
         wanderTimer_.duration = 250 + moduleRandom() * 2751 / 32768;
         wanderTimer_.startNow();
         const double weakness = std::clamp((STEADY_SIGNAL - signal) / 100.0, 0.0, 1.0);
-        wander_ = (-200 + moduleRandom() * 401 / 32768) / 100.0 * weakness;
+        // The wander is drawn as a whole number of hundredths, -200 to +200, then scaled.
+        const int32_t wanderHundredths = -200 + moduleRandom() * 401 / 32768;
+        wander_ = static_cast<double>(wanderHundredths) / 100.0 * weakness;
     }
     return target;
 }
