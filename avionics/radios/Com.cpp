@@ -212,23 +212,23 @@ void Com::updateTexts() {
 
 void Com::updateStandbyText() {
     const std::string& current = channels_.channel(channelNumber_);
-    if (directTune_) {
+    const bool programming = mode_ == Program;
+    // Direct tuning blanks the window, as does the blink-off phase of the frequency being programmed.
+    const bool blank = directTune_ || (programming && selectChannel_ == 0 && !blinkOn_);
+    const bool missingChannel = current.empty() && (mode_ == Channel || programming);
+    if (blank) {
         standbyText_[0] = u'\0';
-    } else if (mode_ == Channel && current.empty()) {
+    } else if (missingChannel) {
         widenInto(standbyText_, NO_CHANNEL);
-    } else if (mode_ != Program) {
+    } else if (!programming) {
         formatFrequency(standbyText_, standbyFrequency_.read());
-    } else if (selectChannel_ == 0 && !blinkOn_) {
-        standbyText_[0] = u'\0';
-    } else if (!current.empty()) {
+    } else {
         // The first six characters (down to 10 kHz, as the active window shows); the seventh cell
         // keeps what it held.
         for (size_t i = 0; i < 6 && i < current.size(); ++i) {
             standbyText_[i] = static_cast<char16_t>(static_cast<unsigned char>(current[i]));
         }
         standbyText_[TEXT_CAPACITY - 1] = u'\0';
-    } else {
-        widenInto(standbyText_, NO_CHANNEL);
     }
 }
 
