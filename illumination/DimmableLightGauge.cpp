@@ -95,9 +95,8 @@ void DimmableLightGauge::onService(host::GAUGEHDR* header, int32_t serviceId, vo
 
 void DimmableLightGauge::takeDrawTarget(host::GAUGEHDR* header, int32_t serviceId) {
     host::ELEMENT_STATIC_IMAGE* element = firstElement(header);
-    if (serviceId == host::PANEL_SERVICE_CONNECT_TO_WINDOW) {
-        drawTarget_ = element;
-    } else if (element != nullptr && element->deviceContext != nullptr) {
+    if (serviceId == host::PANEL_SERVICE_CONNECT_TO_WINDOW ||
+        (element != nullptr && element->deviceContext != nullptr)) {
         drawTarget_ = element;
     }
 }

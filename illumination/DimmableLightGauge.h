@@ -27,6 +27,7 @@ struct GaugeHeaderRoutines {
     host::GaugeCallback callback = nullptr;
 };
 
+// NOLINTNEXTLINE(clang-analyzer-optin.performance.Padding): the fields keep their documented order.
 class DimmableLightGauge {
 public:
     static constexpr int32_t RESOURCE_ID = 101;

@@ -13,7 +13,6 @@
 #define TOVI_EXPORT __attribute__((visibility("default")))
 #endif
 
-using host::ELEMENT_STATIC_IMAGE;
 using host::GAUGEHDR;
 using illumination::DimmableLightGauge;
 using illumination::DoubleBitmapDimmableLightGauge;
