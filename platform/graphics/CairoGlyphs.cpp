@@ -51,7 +51,8 @@ FaceScale faceScaleFor(double scale) {
     return result;
 }
 
-FT_F26Dot6 characterSize(double pixels) { return static_cast<FT_F26Dot6>(pixels * 64.0 + 0.5); }
+// Scales are positive, so rounding half away from zero is rounding to nearest, half up.
+FT_F26Dot6 characterSize(double pixels) { return static_cast<FT_F26Dot6>(std::lround(pixels * 64.0)); }
 
 bool scaleFace(LoadedFace& face, double scale, FaceScale& applied) {
     if (!(scale > 0.0 && scale <= LARGEST_SCALE)) {

@@ -93,7 +93,14 @@ void fillRectangleWithSource(cairo_t* cr, double x, double y, double width, doub
 
 bool isIdentity(const ColourMatrix& matrix) {
     const ColourMatrix identity = ColourMatrix::identity();
-    return std::memcmp(&matrix, &identity, sizeof matrix) == 0;
+    for (int row = 0; row < 5; ++row) {
+        for (int column = 0; column < 5; ++column) {
+            if (matrix.m[row][column] != identity.m[row][column]) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 // True when the matrix only scales alpha (a factor in m[3][3]).
@@ -105,7 +112,7 @@ bool scalesAlphaOnly(const ColourMatrix& matrix) {
 
 uint8_t toByte(float value) {
     const float clamped = std::clamp(value, 0.0f, 1.0f);
-    return static_cast<uint8_t>(clamped * 255.0f + 0.5f);
+    return static_cast<uint8_t>(std::lround(clamped * 255.0f));
 }
 
 // The source recoloured through a general matrix, into the attributes' scratch surface.
@@ -131,9 +138,11 @@ cairo_surface_t* recoloured(const native::ImageAttributes& attributes, cairo_sur
     const auto& m = attributes.matrix.m;
     for (int y = 0; y < height; ++y) {
         const auto* in = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(source) +
-                                                           y * cairo_image_surface_get_stride(source));
+                                                           static_cast<std::ptrdiff_t>(y) *
+                                                               cairo_image_surface_get_stride(source));
         auto* out = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(scratch) +
-                                                y * cairo_image_surface_get_stride(scratch));
+                                                static_cast<std::ptrdiff_t>(y) *
+                                                    cairo_image_surface_get_stride(scratch));
         for (int x = 0; x < width; ++x) {
             const uint32_t pixel = in[x];
             const uint32_t alpha = opaque ? 255u : pixel >> 24;
@@ -402,8 +411,10 @@ Status cloneImage(native::Image* image, native::Image** copy) {
     cairo_surface_flush(source);
     cairo_surface_flush(surface);
     for (int y = 0; y < height; ++y) {
-        std::memcpy(cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface),
-                    cairo_image_surface_get_data(source) + y * cairo_image_surface_get_stride(source),
+        std::memcpy(cairo_image_surface_get_data(surface) +
+                        static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(surface),
+                    cairo_image_surface_get_data(source) +
+                        static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(source),
                     static_cast<std::size_t>(width) * 4);
     }
     cairo_surface_mark_dirty(surface);
@@ -439,7 +450,8 @@ Status getPixel(native::Image* image, int32_t x, int32_t y, Argb* colour) {
     }
     cairo_surface_flush(surface);
     const uint32_t pixel = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface) +
-                                                             y * cairo_image_surface_get_stride(surface))[x];
+                                                             static_cast<std::ptrdiff_t>(y) *
+                                                                 cairo_image_surface_get_stride(surface))[x];
     if (cairo_image_surface_get_format(surface) == CAIRO_FORMAT_RGB24) {
         *colour = 0xFF000000u | (pixel & 0x00FFFFFFu);
         return Status::Ok;
@@ -683,7 +695,7 @@ bool fillSmallConvexPolygon(native::Graphics& graphics, const native::Brush& bru
     const int stride = pixman_image_get_stride(mask);
     auto* coverage = reinterpret_cast<unsigned char*>(pixman_image_get_data(mask));
     for (int32_t y = 0; y < height; ++y) {
-        std::memset(coverage + y * stride, 0, static_cast<std::size_t>(width));
+        std::memset(coverage + static_cast<std::ptrdiff_t>(y) * stride, 0, static_cast<std::size_t>(width));
     }
     for (int32_t i = 0; i < count; ++i) {
         v[i].x -= left;
