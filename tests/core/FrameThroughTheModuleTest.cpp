@@ -83,7 +83,7 @@ private:
 // A host-owned 1024 x 447 surface that is painted with the marker before each draw, so the pixels
 // afterwards tell whether that draw repainted it.
 struct MarkedSurface {
-    std::vector<uint32_t> pixels = std::vector<uint32_t>(1024 * 447, MARKER);
+    std::vector<uint32_t> pixels = std::vector<uint32_t>(std::size_t{1024} * 447, MARKER);
     platform::GaugeHostDC dc{platform::GAUGE_HOST_DC_MAGIC, 1024, 447, 1024 * 4, pixels.data()};
     void mark() { std::fill(pixels.begin(), pixels.end(), MARKER); }
     bool untouched() const {
@@ -236,6 +236,7 @@ protected:
 };
 
 // The client event table in its order: id, host event name, added to the group as maskable.
+// NOLINTNEXTLINE(clang-analyzer-optin.performance.Padding): the columns read as the table does.
 struct ClientEventRow {
     uint32_t id;
     const char* name;
@@ -583,7 +584,8 @@ TEST_F(FrameThroughTheModule, VorListsAreReadWithinTheirSizeWhateverTheirCountSa
         std::memcpy(bytes.data(), header, sizeof header);
         for (size_t i = 0; i < entries; ++i) {
             const uint32_t frequency = 113'550'000u;
-            std::memcpy(bytes.data() + 28 + 77 * i + 9 + 8 * 3 + 4, &frequency, sizeof frequency);
+            std::memcpy(bytes.data() + 28 + 77 * i + 9 + std::size_t{8} * 3 + 4, &frequency,
+                        sizeof frequency);
         }
         return bytes;
     };

@@ -51,7 +51,7 @@ protected:
     static inline host::LinkageRecord<2>* linkage = nullptr;
     static inline host::ImportTable* imports = nullptr;
     testing_host::FakeHost host;
-    std::vector<uint32_t> pixels = std::vector<uint32_t>(1024 * 447, 0);
+    std::vector<uint32_t> pixels = std::vector<uint32_t>(std::size_t{1024} * 447, 0);
     platform::GaugeHostDC surface{platform::GAUGE_HOST_DC_MAGIC, 1024, 447, 1024 * 4, pixels.data()};
 };
 

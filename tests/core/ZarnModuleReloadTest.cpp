@@ -26,7 +26,7 @@ constexpr int HEIGHT = 447;
 constexpr int FRAME_MS = 33;
 
 struct Surface {
-    std::vector<uint32_t> pixels = std::vector<uint32_t>(WIDTH * HEIGHT, 0);
+    std::vector<uint32_t> pixels = std::vector<uint32_t>(static_cast<std::size_t>(WIDTH) * HEIGHT, 0);
     platform::GaugeHostDC dc{platform::GAUGE_HOST_DC_MAGIC, WIDTH, HEIGHT, WIDTH * 4, pixels.data()};
 };
 

@@ -87,7 +87,8 @@ public:
     // The stored pixel, alpha forced to 0xFF for opaque surfaces.
     uint32_t at(int x, int y) const {
         const auto* row = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface_) +
-                                                            y * cairo_image_surface_get_stride(surface_));
+                                                            static_cast<std::ptrdiff_t>(y) *
+                                                                cairo_image_surface_get_stride(surface_));
         return opaque() ? (row[x] | 0xFF000000u) : row[x];
     }
 

@@ -20,12 +20,15 @@
 #endif
 
 #if ZARN_COUNTS_ALLOCATIONS
+// glibc's own allocator entries, which the counting replacements forward to.
+// NOLINTBEGIN(bugprone-reserved-identifier)
 extern "C" {
 void* __libc_malloc(std::size_t size);
 void* __libc_calloc(std::size_t count, std::size_t size);
 void* __libc_realloc(void* pointer, std::size_t size);
 void* __libc_memalign(std::size_t alignment, std::size_t size);
 }
+// NOLINTEND(bugprone-reserved-identifier)
 
 namespace {
 bool counting = false;

@@ -54,8 +54,8 @@ protected:
     testing_host::FakeHost host; // the services found by name: time, SimConnect, sound
     frame_tests::QuietPanels panels;
     Avionics frame{programHandle()};
-    std::vector<uint32_t> pixels = std::vector<uint32_t>(1024 * 447, 0);
-    std::vector<uint32_t> lightPixels = std::vector<uint32_t>(1024 * 447, 0);
+    std::vector<uint32_t> pixels = std::vector<uint32_t>(std::size_t{1024} * 447, 0);
+    std::vector<uint32_t> lightPixels = std::vector<uint32_t>(std::size_t{1024} * 447, 0);
     platform::GaugeHostDC dc{platform::GAUGE_HOST_DC_MAGIC, 1024, 447, 1024 * 4, pixels.data()};
     platform::GaugeHostDC lightDc{platform::GAUGE_HOST_DC_MAGIC, 1024, 447, 1024 * 4, lightPixels.data()};
 };

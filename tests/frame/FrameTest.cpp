@@ -88,7 +88,7 @@ protected:
     host::ImportTable table{0x0F, nullptr, 0, nullptr};
     testing_host::FakeHost host;
     Avionics frame{programHandle()};
-    std::vector<uint32_t> pixels = std::vector<uint32_t>(1024 * 447, UNTOUCHED);
+    std::vector<uint32_t> pixels = std::vector<uint32_t>(std::size_t{1024} * 447, UNTOUCHED);
     platform::GaugeHostDC dc{platform::GAUGE_HOST_DC_MAGIC, 1024, 447, 1024 * 4, pixels.data()};
 };
 
@@ -262,7 +262,7 @@ TEST_F(FrameTest, TheNeedleMovesByTheMeasuredFrameTime) {
 
 TEST_F(FrameTest, LightmapDrawClearsItsPendingRepaint) {
     install();
-    std::vector<uint32_t> lightPixels(1024 * 447, 0);
+    std::vector<uint32_t> lightPixels(std::size_t{1024} * 447, 0);
     platform::GaugeHostDC light{platform::GAUGE_HOST_DC_MAGIC, 1024, 447, 1024 * 4, lightPixels.data()};
     Avionics::requestRedraw();
     frame.drawLightmap(); // no lightmap surface yet: the request stays
@@ -317,7 +317,7 @@ TEST_F(FrameTest, TheBackgroundHoldsTheUnlitSegmentsAndSurvivesANewSurface) {
     EXPECT_GT(first.marked, 200) << "COM 1's unlit segments come from the cached background";
 
     // The host gives the gauge a new surface: the old cached copy fails there and is made again.
-    std::vector<uint32_t> newPixels(1024 * 447, UNTOUCHED);
+    std::vector<uint32_t> newPixels(std::size_t{1024} * 447, UNTOUCHED);
     platform::GaugeHostDC newDc{platform::GAUGE_HOST_DC_MAGIC, 1024, 447, 1024 * 4, newPixels.data()};
     frame.createSurface(GaugeSurface::Avionics, &newDc);
     Avionics::requestRedraw();

@@ -17,6 +17,7 @@ using avionics::ElapsedCounter;
 constexpr int32_t tickAt(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); }
 
 TEST(DelayTimer, ExpiresOnlyStrictlyAfterItsDuration) {
+    // NOLINTNEXTLINE(clang-analyzer-optin.performance.Padding): the columns read as the table does.
     struct Case {
         int32_t start;
         int64_t now;

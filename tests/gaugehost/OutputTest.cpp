@@ -20,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path freshFolder(const char* name) {
-    const fs::path folder =
+    fs::path folder =
         fs::path(::testing::TempDir()) / ("gaugehost-output-" + std::to_string(getpid())) / name;
     fs::remove_all(folder);
     fs::create_directories(folder);

@@ -241,7 +241,7 @@ TEST_F(SimConnectRouting, SubscribedClientsReceiveTheVorListInParts) {
         EXPECT_EQ(header.outOf, 3u);
         ASSERT_EQ(m.size(), 28 + 77 * header.arraySize);
         for (uint32_t i = 0; i < header.arraySize; ++i, ++seen) {
-            const uint8_t* entry = m.data() + 28 + 77 * i;
+            const uint8_t* entry = m.data() + 28 + std::size_t{77} * i;
             EXPECT_EQ(std::string(reinterpret_cast<const char*>(entry)), stations[seen].ident);
             double latitude = 0;
             uint32_t frequency = 0;

@@ -186,7 +186,7 @@ protected:
         }
     }
     fs::path picture(const char* name, std::vector<uint8_t> bytes) {
-        const fs::path path = folder / name;
+        fs::path path = folder / name;
         std::ofstream(path, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return path;

@@ -408,6 +408,7 @@ TEST(ReportBuilderTest, ScreenshotsAreFoundByTheirEntryAndEventRunsAreMerged) {
 
     // The trim set every frame for a second and a half is one event; a bug step 3 s later is another.
     std::vector<Observation> observations;
+    observations.reserve(45);
     for (int frame = 0; frame < 45; ++frame) {
         observations.push_back(
             {Observation::Kind::Transmit, 10.0 + frame / 30.0, 65706, 100u + frame, 0, {}});

@@ -34,7 +34,9 @@ struct SourceSurface {
         gdi::deleteDC(dc);
         gdi::deleteBitmap(bitmap);
     }
-    uint8_t* row(int32_t stored) { return static_cast<uint8_t*>(pixels) + stored * stride; }
+    uint8_t* row(int32_t stored) {
+        return static_cast<uint8_t*>(pixels) + static_cast<std::ptrdiff_t>(stored) * stride;
+    }
 
     gdi::DeviceContext dc = nullptr;
     gdi::BitmapHandle bitmap = nullptr;
@@ -65,7 +67,7 @@ TEST(GdiStandIn, CopyIsClippedToBothPictures) {
     SourceSurface source(4, 4);
     for (int32_t stored = 0; stored < 4; ++stored) {
         for (int32_t x = 0; x < 4; ++x) {
-            uint8_t* p = source.row(stored) + x * 3;
+            uint8_t* p = source.row(stored) + static_cast<std::ptrdiff_t>(x) * 3;
             p[0] = static_cast<uint8_t>(x);
             p[1] = static_cast<uint8_t>(3 - stored); // the row from the top
             p[2] = 0;

@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 using testing_host::FakeHost;
 
 constexpr int EDGE = 1024;
-constexpr size_t ROW_BYTES = EDGE * 3;
+constexpr size_t ROW_BYTES = static_cast<size_t>(EDGE) * 3;
 constexpr size_t PIXEL_BYTES = ROW_BYTES * EDGE; // 3,145,728
 
 enum Gauge { C2, C1, C5, C7, GXML, C9, GAUGE_COUNT };
@@ -260,7 +260,9 @@ public:
 
     bool ok() const { return linkage_ != nullptr; }
     void moduleInit() { readAt<void (*)()>(linkage_, LINKAGE_INIT)(); }
-    void* header(int gauge) const { return readAt<void*>(linkage_, LINKAGE_GAUGES + 8 * gauge); }
+    void* header(int gauge) const {
+        return readAt<void*>(linkage_, LINKAGE_GAUGES + std::size_t{8} * static_cast<std::size_t>(gauge));
+    }
     void* element(int gauge) const {
         return readAt<void*>(readAt<void*>(header(gauge), HEADER_ELEMENT_LIST), 0);
     }
@@ -581,7 +583,7 @@ TEST_P(RefusedTexture, IsReportedAndTheGaugeNeverDraws) {
 INSTANTIATE_TEST_SUITE_P(
     Files, RefusedTexture,
     ::testing::Values(
-        RefusedCase{"512 x 512", {.width = 512, .height = 512, .pixelBytes = 512 * 512 * 3}},
+        RefusedCase{"512 x 512", {.width = 512, .height = 512, .pixelBytes = std::size_t{512} * 512 * 3}},
         RefusedCase{"one byte short", {.pixelBytes = PIXEL_BYTES - 1}},
         RefusedCase{"8 bits", {.bitsPerPixel = 8}}, RefusedCase{"32 bits", {.bitsPerPixel = 32}},
         RefusedCase{"RLE compressed", {.compression = 1}}, RefusedCase{"bitfields", {.compression = 3}},

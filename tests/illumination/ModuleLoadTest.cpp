@@ -181,7 +181,7 @@ TEST(IlluminationModule, RecordsAsTheHostReadsThem) {
 
     const int32_t types[3] = {1, 3, 0};
     for (int record = 0; record < 3; ++record) {
-        const auto* r = static_cast<const uint8_t*>(mouse) + 52 * record;
+        const auto* r = static_cast<const uint8_t*>(mouse) + std::ptrdiff_t{52} * record;
         EXPECT_EQ(at<int32_t>(r, 0x00), types[record]);
         EXPECT_EQ(at<int32_t>(r, 0x14), -1);
         for (size_t offset : {0x04, 0x08, 0x0C, 0x10, 0x18, 0x1C, 0x20}) {

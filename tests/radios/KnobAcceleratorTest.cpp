@@ -11,6 +11,7 @@ using avionics::KnobAccelerator;
 
 std::vector<int32_t> stepsEvery(KnobAccelerator& knob, int32_t start, int32_t gap, int count) {
     std::vector<int32_t> steps;
+    steps.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         steps.push_back(knob.stepAt(start + i * gap));
     }
@@ -40,6 +41,7 @@ TEST(KnobAccelerator, QuickStepsAcrossTheTickWrapStayQuick) {
     KnobAccelerator knob;
     const int32_t start = std::numeric_limits<int32_t>::max() - 450;
     std::vector<int32_t> steps;
+    steps.reserve(11);
     for (int i = 0; i < 11; ++i) {
         steps.push_back(
             knob.stepAt(static_cast<int32_t>(static_cast<uint32_t>(start) + static_cast<uint32_t>(i * 100))));

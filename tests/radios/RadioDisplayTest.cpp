@@ -115,7 +115,7 @@ protected:
 
     avionics::ResourceFont lcd{programHandle(), 4105};
     avionics::ResourceFont lcd2{programHandle(), 4106};
-    std::vector<uint32_t> pixels = std::vector<uint32_t>(WIDTH * HEIGHT, 0);
+    std::vector<uint32_t> pixels = std::vector<uint32_t>(static_cast<std::size_t>(WIDTH) * HEIGHT, 0);
     platform::GaugeHostDC dc{platform::GAUGE_HOST_DC_MAGIC, WIDTH, HEIGHT, WIDTH * 4, pixels.data()};
     std::unique_ptr<gfx::Graphics> graphics;
     Com com;

@@ -307,8 +307,8 @@ protected:
     static inline int32_t virtualClock = 0;
     testing_host::FakeHost host;
     int32_t installedAt = 0;
-    std::vector<uint32_t> pixels = std::vector<uint32_t>(1024 * 447, 0);
-    std::vector<uint32_t> lightPixels = std::vector<uint32_t>(1024 * 447, 0);
+    std::vector<uint32_t> pixels = std::vector<uint32_t>(std::size_t{1024} * 447, 0);
+    std::vector<uint32_t> lightPixels = std::vector<uint32_t>(std::size_t{1024} * 447, 0);
     platform::GaugeHostDC surface{platform::GAUGE_HOST_DC_MAGIC, 1024, 447, 1024 * 4, pixels.data()};
     platform::GaugeHostDC lightSurface{platform::GAUGE_HOST_DC_MAGIC, 1024, 447, 1024 * 4,
                                        lightPixels.data()};

@@ -361,7 +361,7 @@ TEST(LcdFaces, EveryLitTextFallsInsideItsFieldsUnlitSegments) {
         ASSERT_GT(LcdRaster::inkPixels(pattern), 0);
         for (const std::string& text : field.texts) {
             const std::vector<uint8_t> lit = raster.render(text, field.alignment);
-            if (text.find_first_not_of(" ") != std::string::npos) {
+            if (text.find_first_not_of(' ') != std::string::npos) {
                 EXPECT_GT(LcdRaster::inkPixels(lit), 0) << "\"" << text << "\" draws nothing";
             }
             EXPECT_EQ(LcdRaster::pixelsOutside(lit, pattern), 0)
