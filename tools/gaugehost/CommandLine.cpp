@@ -57,7 +57,9 @@ bool CommandLine::parse(const std::vector<std::string>& arguments, std::string& 
                 return false;
             }
             if (!number(text, v) || (positive ? !(v > 0.0) : v < 0.0)) {
-                error = a + ": \"" + text + "\" is not a " + (positive ? "positive " : "") + "number";
+                error = a;
+                error.append(": \"").append(text).append("\" is not a ");
+                error.append(positive ? "positive number" : "number");
                 return false;
             }
             out = v;

@@ -18,7 +18,8 @@ constexpr size_t importTablePointer = 0x04;
 
 template <typename T> T readAt(const unsigned char* record, size_t offset) {
     T value;
-    std::memcpy(&value, record + offset, sizeof value);
+    // T is often a pointer read out of a host record: the size wanted is the pointer's.
+    std::memcpy(&value, record + offset, sizeof value); // NOLINT(bugprone-sizeof-expression)
     return value;
 }
 

@@ -91,6 +91,7 @@ struct InitialValue {
     SourceLocation where;
 };
 
+// NOLINTNEXTLINE(bugprone-reserved-identifier): names the compiler's own copy loop over the array member.
 struct Scenario {
     std::string file; // where it was read from ("<built-in default>" for the built-in one)
     std::string text; // the scenario as read, for the readers of extension sections

@@ -444,8 +444,9 @@ void ScenarioRunner::takeScreenshot(const Screenshot& shot) {
             const std::string file = prefix + "_" + gauge.name + ".png";
             std::string error;
             if (!gauge.surface->writePng(options_.outDir + "/" + file, error)) {
-                throw ScenarioError(shot.where.file, shot.where.line,
-                                    "cannot write screenshot " + file + ": " + error);
+                std::string message = "cannot write screenshot " + file;
+                message.append(": ").append(error);
+                throw ScenarioError(shot.where.file, shot.where.line, message);
             }
             result_.screenshots.push_back(file);
             host_.log().record("screenshot").field("file", file).field("gauge", gauge.name);

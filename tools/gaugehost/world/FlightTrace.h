@@ -54,7 +54,7 @@ public:
 
 private:
     static constexpr size_t numberBytes = 40; // one formatted value, terminator included
-    static constexpr size_t csvBufferBytes = 256 * 1024;
+    static constexpr size_t csvBufferBytes = size_t{256} * 1024;
 
     void writeCsvRow(size_t row) noexcept;
 

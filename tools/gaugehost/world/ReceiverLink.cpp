@@ -3,6 +3,7 @@
 #include "tools/gaugehost/world/FlightModel.h"
 
 #include <functional>
+#include <utility>
 
 namespace gaugehost::world {
 namespace {
@@ -25,7 +26,7 @@ void ReceiverLink::registerNavVariables() {
     // One read-only variable per receiver output, indices 1..2.
     auto nav = [this, n](const char* name, Dimension dimension, const char* unit,
                          std::function<double(const NavReading&)> value) {
-        state_.addVariable(name, dimension, unit, n, [this, value](int instance) {
+        state_.addVariable(name, dimension, unit, n, [this, value = std::move(value)](int instance) {
             return value(nav_[static_cast<size_t>(instance)].reading());
         });
     };

@@ -165,9 +165,10 @@ std::vector<ReportEvent> ReportBuilder::events(const Inputs& inputs) {
 std::vector<ReportScreenshot> ReportBuilder::screenshots(const Scenario& scenario, const RunResult& result,
                                                          const std::string& outDir) {
     std::vector<ReportScreenshot> shots;
+    const std::string folder = outDir + "/";
     for (const std::string& file : result.screenshots) {
         // Files are "<prefix>_<gauge>.png"; the prefix is the entry's name or its time stamp.
-        ReportScreenshot shot{0.0, outDir + "/" + file, file, {}};
+        ReportScreenshot shot{0.0, folder + file, file, {}};
         for (const Screenshot& entry : scenario.screenshotsAt) {
             char stamp[32];
             std::snprintf(stamp, sizeof stamp, "t%07.3f", entry.at);

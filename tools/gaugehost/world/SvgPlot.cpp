@@ -173,7 +173,9 @@ void SvgPlot::renderAxes(std::string& out, const Frame& f) const {
            "\" width=\"" + std::to_string(f.width - marginLeft - marginRight) + "\" height=\"" +
            std::to_string(f.height - marginTop - marginBottom) + "\"/>\n";
     const double valueStep = niceStep(f.v1 - f.v0, 5);
-    for (double v = std::ceil(f.v0 / valueStep) * valueStep; v <= f.v1 + valueStep * 1e-9; v += valueStep) {
+    const double firstValue = std::ceil(f.v0 / valueStep) * valueStep;
+    for (int line = 0; firstValue + line * valueStep <= f.v1 + valueStep * 1e-9; ++line) {
+        const double v = firstValue + line * valueStep;
         const double y = f.y(v);
         out += "<line class=\"grid\" x1=\"" + std::to_string(marginLeft) + "\" x2=\"";
         appendf(out, "%.1f", f.right());
@@ -187,7 +189,9 @@ void SvgPlot::renderAxes(std::string& out, const Frame& f) const {
         out += "\">" + tickText(v, valueStep) + "</text>\n";
     }
     const double timeStep = niceStep(f.t1 - f.t0, 8);
-    for (double t = std::ceil(f.t0 / timeStep) * timeStep; t <= f.t1 + timeStep * 1e-9; t += timeStep) {
+    const double firstTime = std::ceil(f.t0 / timeStep) * timeStep;
+    for (int line = 0; firstTime + line * timeStep <= f.t1 + timeStep * 1e-9; ++line) {
+        const double t = firstTime + line * timeStep;
         const double x = f.x(t);
         out += "<line class=\"grid\" x1=\"";
         appendf(out, "%.1f", x);

@@ -12,6 +12,7 @@ constexpr double fpmPerFps = 60.0;
 
 std::vector<std::string> TraceRecorder::names(const std::vector<Column>& columns) {
     std::vector<std::string> result;
+    result.reserve(columns.size());
     for (const Column& column : columns) {
         result.push_back(column.name);
     }
