@@ -80,25 +80,25 @@ struct BmpFile {
     size_t pixelBytes = PIXEL_BYTES;
 };
 
-void writeBmp(const fs::path& path, const BmpFile& spec) {
-    std::vector<uint8_t> bytes(spec.pixelOffset + spec.pixelBytes, 0xA5); // 0xA5 marks the gap
-    bytes[0] = static_cast<uint8_t>(spec.magic[0]);
-    bytes[1] = static_cast<uint8_t>(spec.magic[1]);
+void writeBmp(const fs::path& path, const BmpFile& layout) {
+    std::vector<uint8_t> bytes(layout.pixelOffset + layout.pixelBytes, 0xA5); // 0xA5 marks the gap
+    bytes[0] = static_cast<uint8_t>(layout.magic[0]);
+    bytes[1] = static_cast<uint8_t>(layout.magic[1]);
     writeAt<uint32_t>(bytes.data(), 2, static_cast<uint32_t>(bytes.size()));
     writeAt<uint32_t>(bytes.data(), 6, 0);
-    writeAt<uint32_t>(bytes.data(), 10, spec.pixelOffset);
+    writeAt<uint32_t>(bytes.data(), 10, layout.pixelOffset);
     writeAt<uint32_t>(bytes.data(), 14, 40);
-    writeAt<int32_t>(bytes.data(), 18, spec.width);
-    writeAt<int32_t>(bytes.data(), 22, spec.height);
+    writeAt<int32_t>(bytes.data(), 18, layout.width);
+    writeAt<int32_t>(bytes.data(), 22, layout.height);
     writeAt<uint16_t>(bytes.data(), 26, 1);
-    writeAt<uint16_t>(bytes.data(), 28, spec.bitsPerPixel);
-    writeAt<uint32_t>(bytes.data(), 30, spec.compression);
-    writeAt<uint32_t>(bytes.data(), 34, static_cast<uint32_t>(spec.pixelBytes));
+    writeAt<uint16_t>(bytes.data(), 28, layout.bitsPerPixel);
+    writeAt<uint32_t>(bytes.data(), 30, layout.compression);
+    writeAt<uint32_t>(bytes.data(), 34, static_cast<uint32_t>(layout.pixelBytes));
     for (size_t offset = 38; offset < 54; offset += 4) {
         writeAt<uint32_t>(bytes.data(), offset, 0);
     }
-    for (size_t n = 0; n < spec.pixelBytes; ++n) {
-        bytes[spec.pixelOffset + n] = texel(spec.seed, n);
+    for (size_t n = 0; n < layout.pixelBytes; ++n) {
+        bytes[layout.pixelOffset + n] = texel(layout.seed, n);
     }
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary)
@@ -212,8 +212,8 @@ public:
     void writeConfig(const std::string& text) const {
         std::ofstream(root_ / "aircraft.cfg", std::ios::binary) << text;
     }
-    void writeTexture(const std::string& file, const BmpFile& spec, const std::string& variant = "") const {
-        writeBmp(textureFolder(variant) / file, spec);
+    void writeTexture(const std::string& file, const BmpFile& layout, const std::string& variant = "") const {
+        writeBmp(textureFolder(variant) / file, layout);
     }
     // Good textures for every gauge: first file seed 2 * gauge + 1, second file seed 2 * gauge + 2.
     void writeAllTextures(const std::string& variant = "", int seedOffset = 0) const {
