@@ -90,6 +90,11 @@ bool runOnce(bool profiled, bool withWorld, RunFigures& figures, std::string& er
             options.illuminationPath = illuminationPath;
             options.screenshots = false;
             options.profiling = profiled;
+            if (!withWorld) {
+                // The built-in scenario's expectations describe the flight the world computes (the
+                // station's bearing, say); without the world only the time is measured.
+                scenario.expectations.clear();
+            }
 #if defined(GAUGEHOST_BENCH_WORLD)
             if (world) {
                 world->configure(
