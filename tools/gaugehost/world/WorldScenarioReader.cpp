@@ -1,6 +1,7 @@
 #include "tools/gaugehost/world/WorldScenarioReader.h"
 
 #include "tools/gaugehost/ScenarioError.h"
+#include "tools/gaugehost/ScenarioSection.h"
 #include "tools/gaugehost/world/Angles.h"
 #include "tools/gaugehost/world/NavaidTable.h"
 
@@ -20,87 +21,7 @@ namespace {
 constexpr double metresPerFoot = 0.3048;
 constexpr double defaultGlideSlopeDistanceNm = 1.4;
 
-int lineOf(const toml::node& node) { return static_cast<int>(node.source().begin.line); }
-
-// One table of the world's sections: typed reads, and every key not read is an error.
-class Table {
-public:
-    Table(const std::string& file, const toml::table& table, std::string name)
-        : file_(file), table_(table), name_(std::move(name)) {}
-
-    [[noreturn]] void fail(const toml::node& node, const std::string& what) const {
-        throw ScenarioError(file_, lineOf(node), what);
-    }
-    [[noreturn]] void failHere(const std::string& what) const {
-        throw ScenarioError(file_, lineOf(table_), what);
-    }
-    std::string where(std::string_view key) const {
-        // Appended piece by piece: gcc 12 at -O3 misreports (-Wrestrict) a "literal" + std::string.
-        std::string text = "\"";
-        text.append(key);
-        text += "\" in ";
-        text += name_;
-        return text;
-    }
-
-    const toml::node* find(std::string_view key) {
-        used_.insert(std::string(key));
-        return table_.get(key);
-    }
-    std::optional<double> number(std::string_view key) {
-        const toml::node* node = find(key);
-        if (node == nullptr) {
-            return std::nullopt;
-        }
-        auto value = node->value<double>();
-        if (!node->is_number() || !value || !std::isfinite(*value)) {
-            fail(*node, where(key) + " must be a finite number");
-        }
-        return value;
-    }
-    double number(std::string_view key, double fallback) { return number(key).value_or(fallback); }
-    double required(std::string_view key) {
-        auto value = number(key);
-        if (!value) {
-            failHere(where(key) + " is missing");
-        }
-        return *value;
-    }
-    std::optional<bool> boolean(std::string_view key) {
-        const toml::node* node = find(key);
-        if (node == nullptr) {
-            return std::nullopt;
-        }
-        if (!node->is_boolean()) {
-            fail(*node, where(key) + " must be true or false");
-        }
-        return node->as_boolean()->get();
-    }
-    std::optional<std::string> text(std::string_view key) {
-        const toml::node* node = find(key);
-        if (node == nullptr) {
-            return std::nullopt;
-        }
-        if (!node->is_string()) {
-            fail(*node, where(key) + " must be a text");
-        }
-        return std::string(node->as_string()->get());
-    }
-    // Fails on the first key that was never read.
-    void finish() const {
-        for (auto&& [key, node] : table_) {
-            if (used_.count(std::string(key.str())) == 0) {
-                fail(node, "unknown key \"" + std::string(key.str()) + "\" in " + name_);
-            }
-        }
-    }
-
-private:
-    const std::string& file_;
-    const toml::table& table_;
-    std::string name_;
-    std::set<std::string> used_;
-};
+using Table = ScenarioSection;
 
 std::string upper(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -110,7 +31,7 @@ std::string upper(std::string text) {
 
 NavaidKind kindOf(Table& t, bool& dme) {
     const toml::node* node = t.find("type");
-    const std::optional<std::string> type = t.text("type");
+    const std::optional<std::string> type = t.string("type");
     if (!type) {
         t.failHere(t.where("type") + " is missing (VOR, VOR-DME, ILS or NDB)");
     }
@@ -145,21 +66,21 @@ Navaid readNavaid(const std::string& file, const toml::table& table, int number)
     Navaid n;
     bool dme = false;
     n.kind = kindOf(t, dme);
-    n.ident = t.text("ident").value_or("");
+    n.ident = t.string("ident").value_or("");
     if (n.ident.empty() || n.ident.size() > 8) {
         t.failHere("a navaid needs an \"ident\" of 1 to 8 characters");
     }
-    const double frequency = t.required("frequency");
+    const double frequency = t.requiredNumber("frequency");
     // MHz for VHF stations, kHz for NDBs, to the nearest Hz.
     const double hertz = std::round(frequency * (n.kind == NavaidKind::Ndb ? 1e3 : 1e6));
     n.frequencyHz = hertz > 0.0 && hertz < 4e9 ? static_cast<uint32_t>(hertz) : 0u;
-    n.position = {t.required("latitude"), t.required("longitude")};
+    n.position = {t.requiredNumber("latitude"), t.requiredNumber("longitude")};
     n.elevationFeet = t.number("elevation", 0.0);
     n.magneticVariationDegrees = t.number("magnetic_variation", 0.0);
     n.rangeNm = t.number("range", defaultRange(n.kind));
     n.dme = t.boolean("dme").value_or(dme);
     if (n.kind == NavaidKind::Ils) {
-        n.localizerCourseDegrees = t.required("localizer_course");
+        n.localizerCourseDegrees = t.requiredNumber("localizer_course");
         n.localizerWidthDegrees = t.number("localizer_width", n.localizerWidthDegrees);
         n.glideSlope = t.boolean("glideslope").value_or(true);
         const double trueCourse = n.localizerCourseDegrees + n.magneticVariationDegrees;
