@@ -54,6 +54,26 @@ SimState::Setter doubleSetter(double& target) {
     };
 }
 
+// The active or standby frequency of one kind of radio, in hertz, with the band's own check on set.
+template <typename Radios>
+std::pair<SimState::Getter, SimState::Setter> frequencyAccess(Radios& radios, bool active,
+                                                              bool (*inBand)(int32_t kHz) noexcept) {
+    SimState::Getter get = [&radios, active](int i) {
+        const auto& r = radios[static_cast<size_t>(i)];
+        return (active ? r.activeKHz : r.standbyKHz) * 1000.0;
+    };
+    SimState::Setter set = [&radios, active, inBand](int i, double hertz) {
+        const int32_t kHz = roundedKHz(hertz);
+        if (!inBand(kHz)) {
+            return false;
+        }
+        auto& r = radios[static_cast<size_t>(i)];
+        (active ? r.activeKHz : r.standbyKHz) = kHz;
+        return true;
+    };
+    return {get, set};
+}
+
 } // namespace
 
 SimState::SimState(const UnitTable& units) : units_(units) {
@@ -186,22 +206,7 @@ void SimState::addHostVariables() {
     using D = Dimension;
     const int n = radioCount;
 
-    auto comFrequency = [this](bool active) {
-        Getter get = [this, active](int i) {
-            const ComRadio& r = com[static_cast<size_t>(i)];
-            return (active ? r.activeKHz : r.standbyKHz) * 1000.0;
-        };
-        Setter set = [this, active](int i, double hertz) {
-            const int32_t kHz = roundedKHz(hertz);
-            if (!tuning::isComFrequency(kHz)) {
-                return false;
-            }
-            ComRadio& r = com[static_cast<size_t>(i)];
-            (active ? r.activeKHz : r.standbyKHz) = kHz;
-            return true;
-        };
-        return std::make_pair(get, set);
-    };
+    auto comFrequency = [this](bool active) { return frequencyAccess(com, active, &tuning::isComFrequency); };
     auto [comActiveGet, comActiveSet] = comFrequency(true);
     addVariable("COM ACTIVE FREQUENCY", D::Frequency, "MHz", n, comActiveGet, comActiveSet);
     auto [comStandbyGet, comStandbySet] = comFrequency(false);
@@ -214,22 +219,7 @@ void SimState::addHostVariables() {
             return true;
         });
 
-    auto navFrequency = [this](bool active) {
-        Getter get = [this, active](int i) {
-            const NavRadio& r = nav[static_cast<size_t>(i)];
-            return (active ? r.activeKHz : r.standbyKHz) * 1000.0;
-        };
-        Setter set = [this, active](int i, double hertz) {
-            const int32_t kHz = roundedKHz(hertz);
-            if (!tuning::isNavFrequency(kHz)) {
-                return false;
-            }
-            NavRadio& r = nav[static_cast<size_t>(i)];
-            (active ? r.activeKHz : r.standbyKHz) = kHz;
-            return true;
-        };
-        return std::make_pair(get, set);
-    };
+    auto navFrequency = [this](bool active) { return frequencyAccess(nav, active, &tuning::isNavFrequency); };
     auto [navActiveGet, navActiveSet] = navFrequency(true);
     addVariable("NAV ACTIVE FREQUENCY", D::Frequency, "MHz", n, navActiveGet, navActiveSet);
     auto [navStandbyGet, navStandbySet] = navFrequency(false);
