@@ -82,22 +82,7 @@ SimState::SimState(const UnitTable& units) : units_(units) {
     addStoredVariables();
 }
 
-std::string SimState::normaliseName(std::string_view name) {
-    std::string result;
-    bool pendingBlank = false;
-    for (char c : name) {
-        if (c == ' ' || c == '\t') {
-            pendingBlank = !result.empty();
-            continue;
-        }
-        if (pendingBlank) {
-            result.push_back(' ');
-            pendingBlank = false;
-        }
-        result.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
-    }
-    return result;
-}
+std::string SimState::normaliseName(std::string_view name) { return foldHostName(name, true); }
 
 SimVarId SimState::addVariable(std::string_view name, Dimension dimension, std::string_view defaultUnitName,
                                int indexCount, Getter get, Setter set) {

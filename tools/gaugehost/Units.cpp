@@ -133,7 +133,7 @@ void UnitTable::add(std::initializer_list<const char*> names, Dimension dimensio
     }
 }
 
-std::string UnitTable::normalise(std::string_view name) {
+std::string foldHostName(std::string_view name, bool upperCase) {
     std::string result;
     result.reserve(name.size());
     bool pendingBlank = false;
@@ -146,10 +146,13 @@ std::string UnitTable::normalise(std::string_view name) {
             result.push_back(' ');
             pendingBlank = false;
         }
-        result.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+        const auto byte = static_cast<unsigned char>(c);
+        result.push_back(static_cast<char>(upperCase ? std::toupper(byte) : std::tolower(byte)));
     }
     return result;
 }
+
+std::string UnitTable::normalise(std::string_view name) { return foldHostName(name, false); }
 
 UnitId UnitTable::find(std::string_view name) const {
     const std::string key = normalise(name);

@@ -47,6 +47,9 @@ struct UnitDefinition {
 
 using UnitId = int32_t; // 0 = unknown unit
 
+// A host name as the host compares it: blanks trimmed and collapsed to one, letters in one case.
+std::string foldHostName(std::string_view name, bool upperCase);
+
 class UnitTable {
 public:
     UnitTable();
