@@ -15,19 +15,6 @@ Host* currentHost = nullptr;
 // --- PANELS slots: plain functions in the platform's calling convention ---------------------------
 // Each reaches the current host, times itself when profiling, and lets no exception out.
 
-template <typename Result, typename Call> Result guarded(Result fallback, Call call) noexcept {
-    Host* host = Host::current();
-    if (host == nullptr) {
-        return fallback;
-    }
-    HostCallTimer timer(*host);
-    try {
-        return call(*host);
-    } catch (...) {
-        return fallback;
-    }
-}
-
 template <typename Call> void guardedVoid(Call call) noexcept {
     Host* host = Host::current();
     if (host == nullptr) {

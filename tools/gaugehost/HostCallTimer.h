@@ -1,5 +1,5 @@
 #pragma once
-// Times one call from a module into the host while the host is profiling.
+// Times one call from a module into the host while the host is profiling, and guards it.
 #include "tools/gaugehost/Host.h"
 
 #include <chrono>
@@ -26,5 +26,20 @@ private:
     Host* host_;
     std::chrono::steady_clock::time_point start_;
 };
+
+// A call from a module into the current host: timed when profiling, `fallback` without a host, and
+// no exception let out into the module.
+template <typename Result, typename Call> Result callCurrentHost(Result fallback, Call call) noexcept {
+    Host* host = Host::current();
+    if (host == nullptr) {
+        return fallback;
+    }
+    HostCallTimer timer(*host);
+    try {
+        return call(*host);
+    } catch (...) {
+        return fallback;
+    }
+}
 
 } // namespace gaugehost

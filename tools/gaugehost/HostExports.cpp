@@ -7,23 +7,10 @@
 
 #include <cstdint>
 
+using gaugehost::callCurrentHost;
 using gaugehost::Host;
-using gaugehost::HostCallTimer;
 
 namespace {
-
-template <typename Result, typename Call> Result withHost(Result fallback, Call call) noexcept {
-    Host* host = Host::current();
-    if (host == nullptr) {
-        return fallback;
-    }
-    HostCallTimer timer(*host);
-    try {
-        return call(*host);
-    } catch (...) {
-        return fallback;
-    }
-}
 
 constexpr int32_t failed = gaugehost::simconnect::E_FAIL;
 
@@ -38,41 +25,42 @@ __attribute__((visibility("default"))) int32_t SimConnect_Open(void** handle, co
     (void)userEvent;
     (void)event;
     (void)configIndex;
-    return withHost(failed, [&](Host& h) { return h.simConnect().open(handle, name); });
+    return callCurrentHost(failed, [&](Host& h) { return h.simConnect().open(handle, name); });
 }
 
 __attribute__((visibility("default"))) int32_t SimConnect_Close(void* handle) {
-    return withHost(failed, [&](Host& h) { return h.simConnect().close(handle); });
+    return callCurrentHost(failed, [&](Host& h) { return h.simConnect().close(handle); });
 }
 
 __attribute__((visibility("default"))) int32_t
 SimConnect_CallDispatch(void* handle, gaugehost::SimConnectDispatch dispatch, void* context) {
-    return withHost(failed, [&](Host& h) { return h.simConnect().callDispatch(handle, dispatch, context); });
+    return callCurrentHost(failed,
+                           [&](Host& h) { return h.simConnect().callDispatch(handle, dispatch, context); });
 }
 
 __attribute__((visibility("default"))) int32_t
 SimConnect_SubscribeToFacilities(void* handle, uint32_t listType, uint32_t requestId) {
-    return withHost(
+    return callCurrentHost(
         failed, [&](Host& h) { return h.simConnect().subscribeToFacilities(handle, listType, requestId); });
 }
 
 __attribute__((visibility("default"))) int32_t
 SimConnect_MapClientEventToSimEvent(void* handle, uint32_t eventId, const char* eventName) {
-    return withHost(
+    return callCurrentHost(
         failed, [&](Host& h) { return h.simConnect().mapClientEventToSimEvent(handle, eventId, eventName); });
 }
 
 __attribute__((visibility("default"))) int32_t
 SimConnect_AddClientEventToNotificationGroup(void* handle, uint32_t group, uint32_t eventId,
                                              int32_t maskable) {
-    return withHost(failed, [&](Host& h) {
+    return callCurrentHost(failed, [&](Host& h) {
         return h.simConnect().addClientEventToNotificationGroup(handle, group, eventId, maskable);
     });
 }
 
 __attribute__((visibility("default"))) int32_t
 SimConnect_SetNotificationGroupPriority(void* handle, uint32_t group, uint32_t priority) {
-    return withHost(failed, [&](Host& h) {
+    return callCurrentHost(failed, [&](Host& h) {
         return h.simConnect().setNotificationGroupPriority(handle, group, priority);
     });
 }
@@ -81,45 +69,45 @@ __attribute__((visibility("default"))) int32_t SimConnect_TransmitClientEvent(vo
                                                                               uint32_t eventId, uint32_t data,
                                                                               uint32_t group,
                                                                               uint32_t flags) {
-    return withHost(failed, [&](Host& h) {
+    return callCurrentHost(failed, [&](Host& h) {
         return h.simConnect().transmitClientEvent(handle, object, eventId, data, group, flags);
     });
 }
 
 __attribute__((visibility("default"))) int32_t S_CreateSoundOgg(int32_t soundId, int32_t loop) {
-    return withHost(0, [&](Host& h) { return h.createSound(soundId, loop); });
+    return callCurrentHost(0, [&](Host& h) { return h.createSound(soundId, loop); });
 }
 
 __attribute__((visibility("default"))) void S_Play(int32_t handle) {
-    withHost(0, [&](Host& h) {
+    callCurrentHost(0, [&](Host& h) {
         h.playSound(handle);
         return 0;
     });
 }
 
 __attribute__((visibility("default"))) void S_Stop(int32_t handle) {
-    withHost(0, [&](Host& h) {
+    callCurrentHost(0, [&](Host& h) {
         h.stopSound(handle);
         return 0;
     });
 }
 
 __attribute__((visibility("default"))) int32_t GaugeHost_clockMs(void) {
-    return withHost(0, [](Host& h) { return h.clock().clockMs(); });
+    return callCurrentHost(0, [](Host& h) { return h.clock().clockMs(); });
 }
 
 __attribute__((visibility("default"))) int64_t GaugeHost_performanceCounter(void) {
-    return withHost<int64_t>(0, [](Host& h) { return h.clock().performanceCounter(); });
+    return callCurrentHost<int64_t>(0, [](Host& h) { return h.clock().performanceCounter(); });
 }
 
 __attribute__((visibility("default"))) int64_t GaugeHost_performanceFrequency(void) {
-    return withHost<int64_t>(gaugehost::VirtualClock::counterFrequency,
-                             [](Host&) { return gaugehost::VirtualClock::counterFrequency; });
+    return callCurrentHost<int64_t>(gaugehost::VirtualClock::counterFrequency,
+                                    [](Host&) { return gaugehost::VirtualClock::counterFrequency; });
 }
 
 __attribute__((visibility("default"))) int32_t GaugeHost_messageBox(const char16_t* text,
                                                                     const char16_t* caption, uint32_t type) {
-    return withHost(1, [&](Host& h) { return h.messageBox(text, caption, type); });
+    return callCurrentHost(1, [&](Host& h) { return h.messageBox(text, caption, type); });
 }
 
 } // extern "C"

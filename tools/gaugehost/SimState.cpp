@@ -2,7 +2,6 @@
 
 #include "tools/gaugehost/RadioTuning.h"
 
-#include <cctype>
 #include <cmath>
 #include <stdexcept>
 
