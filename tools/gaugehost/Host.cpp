@@ -28,7 +28,7 @@ template <typename Call> void guardedVoid(Call call) noexcept {
 }
 
 int32_t panelsElementListQuery(void* element) {
-    return guarded<int32_t>(0, [&](Host& h) { return h.elementListQuery(element); });
+    return callCurrentHost<int32_t>(0, [&](Host& h) { return h.elementListQuery(element); });
 }
 void panelsElementListInstall(void* element, void*) {
     guardedVoid([&](Host& h) { h.elementListCall("install", element); });
@@ -49,31 +49,31 @@ void panelsElementListKill(void* element) {
     guardedVoid([&](Host& h) { h.elementListCall("kill", element); });
 }
 int32_t panelsTriggerKeyEvent(uint32_t eventId, uint32_t value) {
-    return guarded<int32_t>(0, [&](Host& h) { return h.triggerKeyEvent(eventId, value); });
+    return callCurrentHost<int32_t>(0, [&](Host& h) { return h.triggerKeyEvent(eventId, value); });
 }
 void panelsLookupVar(void* moduleVariable) {
     guardedVoid([&](Host& h) { h.lookupVar(moduleVariable); });
 }
 int32_t panelsRegisterNamedVariable(const char* name) {
-    return guarded<int32_t>(0, [&](Host& h) { return h.registerNamedVariable(name); });
+    return callCurrentHost<int32_t>(0, [&](Host& h) { return h.registerNamedVariable(name); });
 }
 double panelsGetNamedVariableValue(int32_t id) {
-    return guarded<double>(0.0, [&](Host& h) { return h.getNamedVariableValue(id); });
+    return callCurrentHost<double>(0.0, [&](Host& h) { return h.getNamedVariableValue(id); });
 }
 void panelsSetNamedVariableValue(int32_t id, double value) {
     guardedVoid([&](Host& h) { h.setNamedVariableValue(id, value); });
 }
 int32_t panelsExecuteCalculatorCode(const char* code, double* f, int32_t* i, const char** s) {
-    return guarded<int32_t>(0, [&](Host& h) { return h.executeCalculatorCode(code, f, i, s); });
+    return callCurrentHost<int32_t>(0, [&](Host& h) { return h.executeCalculatorCode(code, f, i, s); });
 }
 int32_t panelsGetUnitsEnum(const char* unit) {
-    return guarded<int32_t>(0, [&](Host& h) { return h.getUnitsEnum(unit); });
+    return callCurrentHost<int32_t>(0, [&](Host& h) { return h.getUnitsEnum(unit); });
 }
 int32_t panelsGetAircraftVarEnum(const char* name) {
-    return guarded<int32_t>(0, [&](Host& h) { return h.getAircraftVarEnum(name); });
+    return callCurrentHost<int32_t>(0, [&](Host& h) { return h.getAircraftVarEnum(name); });
 }
 double panelsAircraftVarget(int32_t variable, int32_t unit, int32_t index) {
-    return guarded<double>(0.0, [&](Host& h) { return h.aircraftVarget(variable, unit, index); });
+    return callCurrentHost<double>(0.0, [&](Host& h) { return h.aircraftVarget(variable, unit, index); });
 }
 
 template <typename Function>
