@@ -1,5 +1,6 @@
 #pragma once
-// The scenario built into gaugehost, run when no scenario file is given.
+// The scenario built into gaugehost, run when no scenario file is given: scenarios/default.toml,
+// embedded at build.
 namespace gaugehost {
 
 const char* defaultScenarioText() noexcept;
