@@ -282,6 +282,112 @@ sound = 8000
         << result.failures[1];
 }
 
+// Values over a window: a heading that crosses north, then turns away, and a clock that runs.
+TEST_F(ModuleRun, AValueOverAWindowStaysInItsBandOrReachesIt) {
+    struct Case {
+        const char* keys; // the [[expect]] entry after its first line
+        bool ok;
+        const char* what; // a part of the outcome's text
+    };
+    const Case cases[] = {
+        {"named = \"Hdg\"\nstays = true\nto = 1.9\nequals = 0\ntolerance = 3\nangular = true\n", true,
+         "stayed within 0 ± 3 (on the circle) from 0.000 s to 1.900 s (worst 358 at 0.000 s)"},
+        {"named = \"Hdg\"\nstays = true\nto = 1.9\nequals = 0\ntolerance = 3\n", false,
+         "left 0 ± 3 at 0.000 s: 358; worst 358 at 0.000 s"},
+        {"named = \"Hdg\"\nstays = true\nfrom = 0.5\nto = 2.5\nequals = 0\ntolerance = 3\nangular = true\n",
+         false, "left 0 ± 3 (on the circle) at 2.000 s: 10; worst 10 at 2.000 s"},
+        {"named = \"Hdg\"\nreaches = true\nfrom = 0.5\nto = 4\nmin = 9\nmax = 20\n", true,
+         "reached at least 9, at most 20 at 2.000 s (10)"},
+        {"named = \"Hdg\"\nreaches = true\nfrom = 1\nto = 4\nmin = 12\nmax = 20\n", false,
+         "never reached at least 12, at most 20 within 1.000 s to 4.000 s; nearest 11 at 3.000 s"},
+        {"named = \"Hdg\"\nstays = true\nto = 1.9\nangular = true\nspan_max = 5\n", true, "held from"},
+        {"named = \"Hdg\"\nstays = true\nto = 1.9\nspan_max = 5\n", false, "varied by 356 (2 to 358)"},
+        {"named = \"Hdg\"\nstays = true\nfrom = 2\nto = 4\nequals = 15\ntolerance = 1\n"
+         "relative_to = \"named:Ref\"\nangular = true\n",
+         true, "\"Hdg\" - \"Ref\" stayed within 15 ± 1"},
+        {"named = \"Hdg\"\nreaches = true\nfrom = 0\nto = 1.5\nequals = 12\ntolerance = 0.5\n"
+         "relative_to = \"named:Ref\"\nangular = true\n",
+         true, "reached 12 ± 0.5 (on the circle) at 1.000 s"},
+        {"named = \"TestClockMs\"\nstays = true\nto = 1.5\nmax = 1000\n", false,
+         "left at most 1000 at 1.100 s: 1100"},
+        {"named = \"TestClockMs\"\nstays = true\nto = 1\nmin = 0\nmax = 1000\n", true,
+         "stayed within at least 0, at most 1000 from 0.000 s to 1.000 s"},
+        {"named = \"Hdg\"\nstays = true\nfrom = 0.01\nto = 0.02\nmax = 400\n", false,
+         "no frame fell within 0.010 s to 0.020 s"},
+    };
+    std::string text = std::string(header) + R"([run]
+frame_rate = 10
+duration = 4
+[named]
+Hdg = 358
+Ref = 350
+[[action]]
+at = 1
+set = "Hdg"
+value = 2
+[[action]]
+at = 2
+set = "Hdg"
+value = 10
+[[action]]
+at = 2
+set = "Ref"
+value = 355
+[[action]]
+at = 3
+set = "Hdg"
+value = 11
+)";
+    std::vector<int> lines;
+    for (const Case& c : cases) {
+        lines.push_back(static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1);
+        text += std::string("[[expect]]\n") + c.keys;
+    }
+    const RunResult result = run(text);
+    ASSERT_TRUE(result.error.empty()) << result.error;
+    EXPECT_EQ(result.exitCode, RunResult::ExpectationsFailed);
+    ASSERT_EQ(result.outcomes.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto outcome =
+            std::find_if(result.outcomes.begin(), result.outcomes.end(),
+                         [&](const ExpectationOutcome& o) { return o.where.line == lines[i]; });
+        ASSERT_NE(outcome, result.outcomes.end()) << "line " << lines[i];
+        EXPECT_EQ(outcome->ok, cases[i].ok) << cases[i].keys << outcome->what;
+        EXPECT_NE(outcome->what.find(cases[i].what), std::string::npos) << cases[i].keys << outcome->what;
+    }
+    // The moment a value was reached is in the summary and in the log.
+    std::ifstream summary(out + "/summary.json");
+    const nlohmann::json s = nlohmann::json::parse(summary);
+    ASSERT_EQ(s["expectations"].size(), std::size(cases));
+    for (const nlohmann::json& e : s["expectations"]) {
+        if (e["where"] == "run.toml:" + std::to_string(lines[3])) {
+            EXPECT_EQ(e["reached_at"], 2.0);
+        } else if (e["where"] != "run.toml:" + std::to_string(lines[8])) {
+            EXPECT_FALSE(e.contains("reached_at")) << e;
+        }
+    }
+    int logged = 0;
+    for (const nlohmann::json& record : log()) {
+        logged += record["kind"] == "expectation" && record.contains("reached_at") ? 1 : 0;
+    }
+    EXPECT_EQ(logged, 2);
+}
+
+TEST_F(ModuleRun, AWindowCutShortByTheRunDoesNotHold) {
+    Scenario scenario = ScenarioParser(&host.state())
+                            .parseText(std::string(header) + "[[expect]]\nnamed = \"TestClockMs\"\n"
+                                                             "stays = true\nto = 3\nmin = 0\n",
+                                       "run.toml");
+    RunOptions options;
+    options.outDir = out;
+    options.zarnPath = GAUGEHOST_TEST_MODULE;
+    options.duration = 1.0;
+    const RunResult result = ScenarioRunner(host, std::move(scenario), options).run();
+    ASSERT_EQ(result.failures.size(), 1u) << result.error;
+    EXPECT_NE(result.failures[0].find("the run ended at 1.000 s, before the window's end"), std::string::npos)
+        << result.failures[0];
+}
+
 TEST_F(ModuleRun, PauseFreezesTheWorldButNotTheGauges) {
     const RunResult result = run(std::string(header) + R"(
 [run]

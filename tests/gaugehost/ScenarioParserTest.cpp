@@ -103,6 +103,45 @@ count = 3
     EXPECT_EQ(s.effectiveDuration(), 6.0);
 }
 
+TEST_F(ScenarioParsing, AValueOverAWindowKeepsItsBandReferenceAndSpan) {
+    const Scenario s = parse(R"(
+[[expect]]
+simvar = "PLANE HEADING DEGREES MAGNETIC"
+unit = "radians"
+stays = true
+from = 10
+to = 20
+equals = 0
+tolerance = 0.1
+relative_to = "AUTOPILOT HEADING LOCK DIR"
+angular = true
+[[expect]]
+named = "Level"
+reaches = true
+to = 30
+min = 5
+span_max = 40
+relative_to = "named:Base"
+)");
+    ASSERT_EQ(s.expectations.size(), 2u);
+    const Expectation& stays = s.expectations[0];
+    EXPECT_EQ(stays.window, Expectation::Window::Stays);
+    EXPECT_EQ(stays.from, 10.0);
+    EXPECT_EQ(stays.checkTime(), 20.0);
+    ASSERT_TRUE(stays.relativeTo);
+    EXPECT_TRUE(stays.relativeTo->simVar);
+    EXPECT_EQ(stays.relativeTo->unit, "radians") << "the reference is read in the value's unit";
+    EXPECT_TRUE(stays.angular);
+    const Expectation& reaches = s.expectations[1];
+    EXPECT_EQ(reaches.window, Expectation::Window::Reaches);
+    EXPECT_EQ(reaches.from, 0.0);
+    ASSERT_TRUE(reaches.relativeTo);
+    EXPECT_FALSE(reaches.relativeTo->simVar);
+    EXPECT_EQ(reaches.relativeTo->name, "Base");
+    EXPECT_EQ(reaches.spanMax, 40.0);
+    EXPECT_EQ(s.lastTimedEntry(), 30.0);
+}
+
 struct BadScenario {
     const char* text;
     int line;
@@ -159,6 +198,30 @@ INSTANTIATE_TEST_SUITE_P(
         BadScenario{"[[expect]]\nfrom = 3\nto = 2\nsound = 8000\n", 3, "must not be before"},
         BadScenario{"[[expect]]\nat = 2\nevent = \"AP_MASTER\"\n", 1, "needs \"to\""},
         BadScenario{"[action]\nat = 1\n", 1, "[[action]] entries"},
+        // Values expected over a window.
+        BadScenario{"[[expect]]\nnamed = \"A\"\nstays = true\nreaches = true\nto = 2\nmax = 1\n", 4,
+                    "\"stays\" or \"reaches\", not both"},
+        BadScenario{"[[expect]]\nnamed = \"A\"\nstays = true\nfrom = 1\nmax = 1\n", 1,
+                    "a \"stays\" expectation needs \"to\""},
+        BadScenario{"[[expect]]\nnamed = \"A\"\nreaches = true\nfrom = 3\nto = 2\nmax = 1\n", 5,
+                    "must not be before"},
+        BadScenario{"[[expect]]\nnamed = \"A\"\nstays = true\nto = 2\n", 1,
+                    "needs \"equals\", \"min\" or \"max\""},
+        BadScenario{"[[expect]]\nnamed = \"A\"\nstays = true\nat = 1\nto = 2\nmax = 1\n", 4, "not \"at\""},
+        BadScenario{"[[expect]]\nnamed = \"A\"\nat = 1\nto = 2\nmax = 1\n", 4, "belongs to a window"},
+        BadScenario{"[[expect]]\nnamed = \"A\"\nstays = false\nto = 2\nmax = 1\n", 3, "can only be true"},
+        BadScenario{"[[expect]]\nnamed = \"A\"\nstays = 1\nto = 2\nmax = 1\n", 3, "must be true or false"},
+        BadScenario{
+            "[[expect]]\nnamed = \"A\"\nstays = true\nto = 2\nmax = 1\nrelative_to = \"NAV RADIAL:9\"\n", 6,
+            "has no index 9"},
+        BadScenario{"[[expect]]\nnamed = \"A\"\nstays = true\nto = 2\nmax = 1\nrelative_to = \"named:\"\n", 6,
+                    "needs a name"},
+        BadScenario{"[[expect]]\nnamed = \"A\"\nstays = true\nto = 2\nspan_max = -1\n", 5,
+                    "must not be negative"},
+        BadScenario{"[[expect]]\nnamed = \"A\"\nstays = true\nto = 2\nmin = 3\nmax = 1\n", 6,
+                    "must not be below \"min\""},
+        BadScenario{"[[expect]]\nnamed = \"A\"\nreaches = true\nto = 2\nmax = 1\nspan_mx = 3\n", 6,
+                    "unknown key \"span_mx\""},
         BadScenario{"[run]\nduration = 2\n[[action]]\nat = 5\nset = \"A\"\nvalue = 1\n", 0,
                     "after the end"}));
 

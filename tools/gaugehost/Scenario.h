@@ -63,7 +63,11 @@ struct Expectation {
         MessageBox, // a message box shown within a time window
     };
     enum class Sender { Any, SimConnect, KeyEvent };
+    // A value expectation is checked at one moment, or over a window of frames: the value stays in
+    // its band at every frame of [from, to], or reaches it at some frame.
+    enum class Window { None, Stays, Reaches };
     Type type = Type::Value;
+    Window window = Window::None;
     SourceLocation where;
     double at = 0.0;   // Value: when to check
     double from = 0.0; // windows: [from, to]
@@ -73,6 +77,9 @@ struct Expectation {
     double tolerance = 1e-6;
     std::optional<double> minimum;
     std::optional<double> maximum;
+    std::optional<VariableRef> relativeTo; // the band applies to value - this variable's value
+    bool angular = false;                  // differences on the circle, wrapped to -180..180
+    std::optional<double> spanMax;         // windows: max - min over the window at most this
     uint32_t eventId = 0;
     std::string eventName;
     std::optional<uint32_t> data;
@@ -82,7 +89,8 @@ struct Expectation {
     std::optional<int64_t> count; // exact number; without it at least `atLeast`
     int64_t atLeast = 1;
 
-    double checkTime() const noexcept { return type == Type::Value ? at : to; }
+    bool overWindow() const noexcept { return type != Type::Value || window != Window::None; }
+    double checkTime() const noexcept { return overWindow() ? to : at; }
 };
 
 struct InitialValue {

@@ -66,6 +66,8 @@ private:
     void readAction(Section& s, Scenario& scenario);
     void readScreenshot(Section& s, Scenario& scenario);
     void readExpectation(Section& s, Scenario& scenario);
+    void readValueExpectation(Section& s, Expectation& e);
+    void readWindow(Section& s, Expectation& e, const char* kind);
     VariableRef variableOf(Section& s, const char* namedKey, const char* simKey);
 
     void addSimVar(Scenario& scenario, const toml::node& node, const char* name, int index, const char* unit,
@@ -574,6 +576,83 @@ void Reader::readScreenshot(Section& s, Scenario& scenario) {
     scenario.screenshotsAt.push_back(std::move(shot));
 }
 
+void Reader::readWindow(Section& s, Expectation& e, const char* kind) {
+    e.from = s.time("from").value_or(0.0);
+    e.to = s.time("to").value_or(-1.0);
+    if (e.to < 0.0) {
+        s.failHere(std::string(kind) + " needs \"to\", the end of its time window in seconds");
+    }
+    if (e.to < e.from) {
+        s.fail(*s.find("to"), "\"to\" must not be before \"from\"");
+    }
+}
+
+void Reader::readValueExpectation(Section& s, Expectation& e) {
+    e.type = Expectation::Type::Value;
+    e.target = variableOf(s, "named", "simvar");
+    const std::optional<bool> stays = s.boolean("stays");
+    const std::optional<bool> reaches = s.boolean("reaches");
+    if (stays && reaches) {
+        s.fail(*s.find("reaches"), "an [[expect]] takes \"stays\" or \"reaches\", not both");
+    }
+    for (const char* key : {"stays", "reaches"}) {
+        if (const toml::node* node = s.find(key); node != nullptr && !node->as_boolean()->get()) {
+            s.fail(*node, s.where(key) + " can only be true; leave it out for a check at one moment");
+        }
+    }
+    if (stays || reaches) {
+        e.window = stays ? Expectation::Window::Stays : Expectation::Window::Reaches;
+        if (s.has("at")) {
+            s.fail(*s.find("at"), "a value expected over a window takes \"from\" and \"to\", not \"at\"");
+        }
+        readWindow(s, e, stays ? "a \"stays\" expectation" : "a \"reaches\" expectation");
+        if (auto span = s.number("span_max")) {
+            if (*span < 0.0) {
+                s.fail(*s.find("span_max"), "\"span_max\" must not be negative");
+            }
+            e.spanMax = span;
+        }
+    } else {
+        for (const char* key : {"from", "to", "span_max"}) {
+            if (s.has(key)) {
+                s.fail(*s.find(key), s.where(key) +
+                                         " belongs to a window: add stays = true or reaches = true, or use "
+                                         "\"at\" for a check at one moment");
+            }
+        }
+        e.at = s.time("at").value_or(-1.0);
+        if (e.at < 0.0) {
+            s.failHere("a value expectation needs \"at\", the time to check it");
+        }
+    }
+    e.equals = s.number("equals");
+    e.tolerance = s.number("tolerance", e.tolerance);
+    e.minimum = s.number("min");
+    e.maximum = s.number("max");
+    if (!e.equals && !e.minimum && !e.maximum && !e.spanMax) {
+        s.failHere("a value expectation needs \"equals\", \"min\" or \"max\"");
+    }
+    if (e.minimum && e.maximum && *e.minimum > *e.maximum) {
+        s.fail(*s.find("max"), "\"max\" must not be below \"min\"");
+    }
+    if (e.tolerance < 0.0) {
+        s.fail(*s.find("tolerance"), "\"tolerance\" must not be negative");
+    }
+    if (const toml::node* relative = s.find("relative_to")) {
+        if (!relative->is_string() || relative->as_string()->get().empty()) {
+            s.fail(*relative, "\"relative_to\" must name a variable: \"NAME[:i]\" or \"named:Name\"");
+        }
+        const std::string_view text = relative->as_string()->get();
+        constexpr std::string_view namedPrefix = "named:";
+        if (text.substr(0, namedPrefix.size()) == namedPrefix) {
+            e.relativeTo = namedRef(*relative, text.substr(namedPrefix.size()));
+        } else {
+            e.relativeTo = simVarRef(*relative, text, e.target.simVar ? e.target.unit : std::string());
+        }
+    }
+    e.angular = s.boolean("angular").value_or(false);
+}
+
 void Reader::readExpectation(Section& s, Scenario& scenario) {
     Expectation e;
     e.where = at(s.table());
@@ -585,31 +664,9 @@ void Reader::readExpectation(Section& s, Scenario& scenario) {
         s.failHere("an [[expect]] takes exactly one of named, simvar, event, sound, message_box");
     }
     if (s.has("named") || s.has("simvar")) {
-        e.type = Expectation::Type::Value;
-        e.target = variableOf(s, "named", "simvar");
-        e.at = s.time("at").value_or(-1.0);
-        if (e.at < 0.0) {
-            s.failHere("a value expectation needs \"at\", the time to check it");
-        }
-        e.equals = s.number("equals");
-        e.tolerance = s.number("tolerance", e.tolerance);
-        e.minimum = s.number("min");
-        e.maximum = s.number("max");
-        if (!e.equals && !e.minimum && !e.maximum) {
-            s.failHere("a value expectation needs \"equals\", \"min\" or \"max\"");
-        }
-        if (e.tolerance < 0.0) {
-            s.fail(*s.find("tolerance"), "\"tolerance\" must not be negative");
-        }
+        readValueExpectation(s, e);
     } else {
-        e.from = s.time("from").value_or(0.0);
-        e.to = s.time("to").value_or(-1.0);
-        if (e.to < 0.0) {
-            s.failHere("this expectation needs \"to\", the end of its time window in seconds");
-        }
-        if (e.to < e.from) {
-            s.fail(*s.find("to"), "\"to\" must not be before \"from\"");
-        }
+        readWindow(s, e, "this expectation");
         if (const toml::node* event = s.find("event")) {
             e.type = Expectation::Type::Event;
             e.eventId = eventIdOf(*event);

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 
 namespace gaugehost {
 namespace {
@@ -37,6 +38,52 @@ std::string formatTime(double seconds) {
 
 std::string location(const SourceLocation& where) {
     return where.file + (where.line > 0 ? ":" + std::to_string(where.line) : std::string());
+}
+
+// An angle's difference on the circle, -180 to 180 degrees.
+double onCircle(double degrees) { return std::remainder(degrees, 360.0); }
+
+// How far a value lies outside an expectation's band: 0 or less inside it.
+double excessOf(const Expectation& e, double value) {
+    double excess = -std::numeric_limits<double>::infinity();
+    if (e.equals) {
+        const double off = e.angular ? onCircle(value - *e.equals) : value - *e.equals;
+        excess = std::max(excess, std::fabs(off) - e.tolerance);
+    }
+    if (e.minimum) {
+        excess = std::max(excess, *e.minimum - value);
+    }
+    if (e.maximum) {
+        excess = std::max(excess, value - *e.maximum);
+    }
+    return std::isnan(value) ? std::numeric_limits<double>::infinity() : excess;
+}
+
+// The band in words: "5000 ± 20", "at least 3, at most 5".
+std::string bandText(const Expectation& e) {
+    std::string wanted;
+    if (e.equals) {
+        wanted =
+            formatNumber(*e.equals) + (e.tolerance > 0.0 ? " ± " + formatNumber(e.tolerance) : std::string());
+    }
+    if (e.minimum) {
+        wanted += (wanted.empty() ? "at least " : ", at least ") + formatNumber(*e.minimum);
+    }
+    if (e.maximum) {
+        wanted += (wanted.empty() ? "at most " : ", at most ") + formatNumber(*e.maximum);
+    }
+    if (e.angular && !wanted.empty()) {
+        wanted += " (on the circle)";
+    }
+    return wanted;
+}
+
+std::string subjectOf(const Expectation& e) {
+    std::string subject = e.target.describe();
+    if (e.relativeTo) {
+        subject += " - " + e.relativeTo->describe();
+    }
+    return subject;
 }
 
 // Times a stretch of calls into the modules.
@@ -268,6 +315,12 @@ bool ScenarioRunner::start() {
         expandActions();
         screenshotTaken_.assign(scenario_.screenshotsAt.size(), false);
         expectationChecked_.assign(scenario_.expectations.size(), false);
+        windows_.assign(scenario_.expectations.size(), WindowTrack{});
+        for (size_t i = 0; i < scenario_.expectations.size(); ++i) {
+            if (scenario_.expectations[i].window != Expectation::Window::None) {
+                windowExpectations_.push_back(i);
+            }
+        }
         lastFrame_ = static_cast<int64_t>(std::floor(duration_ * frameRate_ + epsilon));
         host_.setProfiling(options_.profiling);
         host_.log().setClock(0.0, 0);
@@ -343,6 +396,7 @@ void ScenarioRunner::frame() {
             }
         }
     }
+    sampleWindows(now);
     for (size_t i = 0; i < scenario_.expectations.size(); ++i) {
         if (!expectationChecked_[i] && scenario_.expectations[i].checkTime() <= now + epsilon) {
             expectationChecked_[i] = true;
@@ -454,13 +508,15 @@ void ScenarioRunner::takeScreenshot(const Screenshot& shot) {
     }
 }
 
-void ScenarioRunner::pass(const Expectation& expectation, const std::string& what) {
+void ScenarioRunner::pass(const Expectation& expectation, const std::string& what,
+                          std::optional<double> reachedAt) {
     ++result_.expectationsPassed;
-    host_.log()
-        .record("expectation")
-        .field("ok", true)
-        .field("where", location(expectation.where))
-        .field("what", what);
+    result_.outcomes.push_back({expectation.where, true, host_.clock().seconds(), what, reachedAt});
+    EventLog::Record record = host_.log().record("expectation");
+    record.field("ok", true).field("where", location(expectation.where)).field("what", what);
+    if (reachedAt) {
+        record.field("reached_at", *reachedAt);
+    }
 }
 
 void ScenarioRunner::failExpectation(const Expectation& expectation, const std::string& what) {
@@ -468,6 +524,7 @@ void ScenarioRunner::failExpectation(const Expectation& expectation, const std::
     std::snprintf(at, sizeof at, "%.3f s", host_.clock().seconds());
     const std::string message = location(expectation.where) + ": expectation failed at " + at + ": " + what;
     result_.failures.push_back(message);
+    result_.outcomes.push_back({expectation.where, false, host_.clock().seconds(), what, std::nullopt});
     if (result_.exitCode == RunResult::Passed) {
         result_.exitCode = RunResult::ExpectationsFailed;
     }
@@ -479,38 +536,141 @@ void ScenarioRunner::failExpectation(const Expectation& expectation, const std::
 }
 
 void ScenarioRunner::check(const Expectation& expectation) {
-    if (expectation.type == Expectation::Type::Value) {
+    if (expectation.window != Expectation::Window::None) {
+        checkWindow(static_cast<size_t>(&expectation - scenario_.expectations.data()));
+    } else if (expectation.type == Expectation::Type::Value) {
         checkValue(expectation);
     } else {
         checkCount(expectation);
     }
 }
 
+double ScenarioRunner::bandValue(const Expectation& e, bool& known) const {
+    double value = readVariable(e.target, known);
+    if (e.relativeTo) {
+        bool referenceKnown = false;
+        VariableRef reference = *e.relativeTo;
+        if (reference.simVar && reference.unit.empty()) {
+            reference.unit = e.target.unit; // read in the same unit
+        }
+        value -= readVariable(reference, referenceKnown);
+        known = known && referenceKnown;
+        if (e.angular) {
+            value = onCircle(value);
+        }
+    }
+    return value;
+}
+
 void ScenarioRunner::checkValue(const Expectation& e) {
     bool known = false;
-    const double value = readVariable(e.target, known);
-    std::string wanted;
-    bool ok = true;
-    if (e.equals) {
-        ok = ok && std::fabs(value - *e.equals) <= e.tolerance;
-        wanted =
-            formatNumber(*e.equals) + (e.tolerance > 0.0 ? " ± " + formatNumber(e.tolerance) : std::string());
-    }
-    if (e.minimum) {
-        ok = ok && value >= *e.minimum;
-        wanted += (wanted.empty() ? "at least " : ", at least ") + formatNumber(*e.minimum);
-    }
-    if (e.maximum) {
-        ok = ok && value <= *e.maximum;
-        wanted += (wanted.empty() ? "at most " : ", at most ") + formatNumber(*e.maximum);
-    }
-    const std::string what = e.target.describe() + " is " + formatNumber(value) +
-                             (known ? std::string() : " (never registered)") + ", expected " + wanted;
+    const double value = bandValue(e, known);
+    const bool ok = excessOf(e, value) <= 0.0;
+    const std::string what = subjectOf(e) + " is " + formatNumber(value) +
+                             (known ? std::string() : " (never registered)") + ", expected " + bandText(e);
     if (ok) {
         pass(e, what);
     } else {
         failExpectation(e, what);
     }
+}
+
+void ScenarioRunner::sampleWindows(double now) {
+    for (const size_t i : windowExpectations_) {
+        const Expectation& e = scenario_.expectations[i];
+        if (now < e.from - epsilon || now > e.to + epsilon) {
+            continue;
+        }
+        WindowTrack& w = windows_[i];
+        bool known = false;
+        const double value = bandValue(e, known);
+        const double excess = excessOf(e, value);
+        w.known = w.known && known;
+        if (w.samples == 0) {
+            w.origin = value;
+            w.low = w.high = value;
+            w.worstExcess = w.bestExcess = excess;
+            w.worstValue = w.bestValue = value;
+            w.worstTime = w.bestTime = now;
+        }
+        ++w.samples;
+        w.lastSample = now;
+        if (excess > w.worstExcess) {
+            w.worstExcess = excess;
+            w.worstValue = value;
+            w.worstTime = now;
+        }
+        if (excess < w.bestExcess) {
+            w.bestExcess = excess;
+            w.bestValue = value;
+            w.bestTime = now;
+        }
+        if (excess > 0.0 && !w.firstOutside) {
+            w.firstOutside.emplace(now, value);
+        }
+        if (excess <= 0.0 && !w.reached) {
+            w.reached.emplace(now, value);
+        }
+        // Angles are unwrapped about the first sample, so a hold across north has a small span.
+        const double unwrapped = e.angular ? w.origin + onCircle(value - w.origin) : value;
+        w.low = std::min(w.low, unwrapped);
+        w.high = std::max(w.high, unwrapped);
+    }
+}
+
+void ScenarioRunner::checkWindow(size_t index) {
+    const Expectation& e = scenario_.expectations[index];
+    const WindowTrack& w = windows_[index];
+    const std::string window = formatTime(e.from) + " to " + formatTime(e.to);
+    const std::string subject = subjectOf(e) + (w.known ? std::string() : " (never registered)");
+    if (w.samples == 0) {
+        failExpectation(e, subject + ": no frame fell within " + window);
+        return;
+    }
+    const bool hasBand = e.equals || e.minimum || e.maximum;
+    const std::string band = bandText(e);
+    std::vector<std::string> faults;
+    if (e.window == Expectation::Window::Stays) {
+        if (w.firstOutside) {
+            faults.push_back("left " + band + " at " + formatTime(w.firstOutside->first) + ": " +
+                             formatNumber(w.firstOutside->second) + "; worst " + formatNumber(w.worstValue) +
+                             " at " + formatTime(w.worstTime));
+        }
+        if (w.lastSample < e.to - epsilon) {
+            faults.push_back("the run ended at " + formatTime(w.lastSample) + ", before the window's end");
+        }
+    } else if (!w.reached) {
+        faults.push_back("never reached " + band + " within " + window + "; nearest " +
+                         formatNumber(w.bestValue) + " at " + formatTime(w.bestTime));
+    }
+    const double span = w.high - w.low;
+    if (e.spanMax && !(span <= *e.spanMax)) {
+        faults.push_back("varied by " + formatNumber(span) + " (" + formatNumber(w.low) + " to " +
+                         formatNumber(w.high) + ") within " + window + ", expected at most " +
+                         formatNumber(*e.spanMax));
+    }
+    if (!faults.empty()) {
+        std::string what = subject;
+        for (size_t i = 0; i < faults.size(); ++i) {
+            what += (i == 0 ? " " : "; and ") + faults[i];
+        }
+        failExpectation(e, what);
+        return;
+    }
+    std::string what = subject;
+    if (e.window == Expectation::Window::Stays) {
+        what += hasBand ? " stayed within " + band + " from " + window + " (worst " +
+                              formatNumber(w.worstValue) + " at " + formatTime(w.worstTime) + ")"
+                        : " held from " + window;
+    } else {
+        what += " reached " + band + " at " + formatTime(w.reached->first) + " (" +
+                formatNumber(w.reached->second) + ")";
+    }
+    if (e.spanMax) {
+        what += ", span " + formatNumber(span);
+    }
+    pass(e, what,
+         e.window == Expectation::Window::Reaches ? std::optional<double>(w.reached->first) : std::nullopt);
 }
 
 void ScenarioRunner::checkCount(const Expectation& e) {
@@ -649,6 +809,20 @@ void ScenarioRunner::writeSummary() {
         failures += (failures.empty() ? "" : ",");
         EventLog::appendJsonString(failures, f);
     }
+    std::string outcomes;
+    for (const ExpectationOutcome& o : result_.outcomes) {
+        outcomes += outcomes.empty() ? "\n    {\"where\": " : ",\n    {\"where\": ";
+        EventLog::appendJsonString(outcomes, location(o.where));
+        outcomes += ", \"ok\": ";
+        outcomes += o.ok ? "true" : "false";
+        outcomes += ", \"checked_at\": " + formatNumber(o.checkedAt);
+        if (o.reachedAt) {
+            outcomes += ", \"reached_at\": " + formatNumber(*o.reachedAt);
+        }
+        outcomes += ", \"what\": ";
+        EventLog::appendJsonString(outcomes, o.what);
+        outcomes += "}";
+    }
     std::string scenario;
     EventLog::appendJsonString(scenario, scenario_.file);
     const double speed = result_.wallSeconds > 0.0 ? result_.virtualSeconds / result_.wallSeconds : 0.0;
@@ -659,6 +833,7 @@ void ScenarioRunner::writeSummary() {
         << ",\n  \"times_real_time\": " << formatNumber(speed)
         << ",\n  \"expectations_passed\": " << result_.expectationsPassed
         << ",\n  \"expectations_failed\": " << result_.failures.size() << ",\n  \"failures\": [" << failures
+        << "],\n  \"expectations\": [" << outcomes << (outcomes.empty() ? "" : "\n  ")
         << "],\n  \"screenshots\": [" << shots << "],\n  \"warnings\": " << host_.warningCount()
         << ",\n  \"modules_unloaded\": " << (result_.allUnloaded ? "true" : "false")
         << ",\n  \"exit_code\": " << result_.exitCode << "\n}\n";

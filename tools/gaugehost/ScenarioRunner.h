@@ -17,11 +17,21 @@ namespace gaugehost {
 class Host;
 class ProgressBar;
 
+// What became of one expectation, for the summary and the report.
+struct ExpectationOutcome {
+    SourceLocation where;
+    bool ok = false;
+    double checkedAt = 0.0; // the virtual time it was judged
+    std::string what;
+    std::optional<double> reachedAt; // `reaches`: the first frame inside the band
+};
+
 struct RunResult {
     enum ExitCode { Passed = 0, ExpectationsFailed = 1, SetupFailed = 2 };
     int exitCode = Passed;
     std::string error; // set up or runtime error (exit code 2)
     std::vector<std::string> failures;
+    std::vector<ExpectationOutcome> outcomes; // every expectation, in the order judged
     int expectationsPassed = 0;
     int64_t frames = 0;
     double virtualSeconds = 0.0;
@@ -103,7 +113,11 @@ private:
     void check(const Expectation& expectation);
     void checkValue(const Expectation& expectation);
     void checkCount(const Expectation& expectation);
-    void pass(const Expectation& expectation, const std::string& what);
+    void checkWindow(size_t index);
+    void sampleWindows(double now);
+    double bandValue(const Expectation& expectation, bool& known) const;
+    void pass(const Expectation& expectation, const std::string& what,
+              std::optional<double> reachedAt = std::nullopt);
     void failExpectation(const Expectation& expectation, const std::string& what);
     void writeSummary();
 
@@ -116,6 +130,19 @@ private:
     size_t nextOp_ = 0;
     std::vector<bool> screenshotTaken_;
     std::vector<bool> expectationChecked_;
+    // A value expected over a window, followed frame by frame.
+    struct WindowTrack {
+        int64_t samples = 0;
+        double lastSample = 0.0;
+        bool known = true;
+        std::optional<std::pair<double, double>> firstOutside; // time, value
+        std::optional<std::pair<double, double>> reached;      // time, value
+        double worstExcess = 0.0, worstValue = 0.0, worstTime = 0.0;
+        double bestExcess = 0.0, bestValue = 0.0, bestTime = 0.0;
+        double origin = 0.0, low = 0.0, high = 0.0; // the span, angles unwrapped about the first sample
+    };
+    std::vector<WindowTrack> windows_;       // one per expectation, used by the value windows
+    std::vector<size_t> windowExpectations_; // which expectations are value windows
     double frameRate_ = 30.0;
     double duration_ = 0.0;
     int64_t frame_ = 0;
