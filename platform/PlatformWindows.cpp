@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <ctime>
+#include <io.h>
 #include <string>
 
 namespace platform {
@@ -118,6 +119,14 @@ std::FILE* openFile(const std::u16string& path, const char* mode) noexcept {
     } catch (...) {
         return nullptr;
     }
+}
+
+bool flushToDisk(std::FILE* file) noexcept {
+    if (file == nullptr || std::fflush(file) != 0) {
+        return false;
+    }
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    return handle != INVALID_HANDLE_VALUE && FlushFileBuffers(handle) != 0;
 }
 
 bool replaceFile(const std::u16string& source, const std::u16string& target) noexcept {

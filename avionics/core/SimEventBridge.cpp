@@ -352,10 +352,24 @@ void SimEventBridge::dispatchVorList(const uint8_t* message, uint32_t size) {
         std::memcpy(record.entry.data(), message + VOR_ENTRIES_OFFSET + i * VorRecord::ENTRY_SIZE,
                     VorRecord::ENTRY_SIZE);
         record.frequency = record.entryFrequency();
-        // A multimap inserts after the entries with an equal key, so stations sharing a frequency
-        // keep the order in which they arrived.
-        stations_.emplace(record.frequency, record);
+        storeStation(record);
     }
+}
+
+void SimEventBridge::storeStation(const VorRecord& record) {
+    // The host re-sends its list as the aircraft moves: a station already held (same frequency, same
+    // place) takes the new copy in its old place, so the table grows with the stations seen, not with
+    // the messages received.
+    const auto [first, last] = stations_.equal_range(record.frequency);
+    for (auto held = first; held != last; ++held) {
+        if (held->second.samePlaceAs(record)) {
+            held->second = record;
+            return;
+        }
+    }
+    // Inserted after the entries with an equal key, so stations sharing a frequency keep the order in
+    // which they arrived.
+    stations_.emplace_hint(last, record.frequency, record);
 }
 
 } // namespace avionics

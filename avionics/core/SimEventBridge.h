@@ -15,7 +15,8 @@ class SimEventBridge {
 public:
     // The handle value of a connection that is not open (all bits set).
     static inline void* const notOpen = reinterpret_cast<void*>(~uintptr_t{0});
-    // Every received VOR entry, in frequency order; entries sharing a frequency keep their arrival order.
+    // Every VOR station received, once each (a station received again replaces its old copy), in
+    // frequency order; stations sharing a frequency keep their arrival order.
     using StationTable = std::multimap<uint32_t, VorRecord>;
 
     static constexpr const char* CLIENT_NAME = "Zarn avionics";
@@ -62,6 +63,7 @@ public:
 private:
     void dispatchEvent(const uint8_t* message, uint32_t size) noexcept;
     void dispatchVorList(const uint8_t* message, uint32_t size);
+    void storeStation(const VorRecord& record);
     void verticalSpeedStep(bool up) noexcept;
 
     void* handle_ = notOpen;

@@ -35,7 +35,9 @@ bool replaceContents(const std::u16string& path, std::span<const std::byte> byte
         return false;
     }
     bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
-    written = std::fflush(file.get()) == 0 && written;
+    // On the disk before it takes the old file's place: a power loss must never leave the new name on
+    // an empty or short file.
+    written = platform::flushToDisk(file.get()) && written;
     written = std::fclose(file.release()) == 0 && written;
     if (!written || !platform::replaceFile(temporary, path)) {
         platform::removeFile(temporary);
@@ -88,9 +90,13 @@ bool StateFile::readText(const std::u16string& filePath, std::string& text) {
     if (!file) {
         return false;
     }
+    // State files are a few hundred bytes; a huge file (or a device that never ends) is read only up
+    // to the bound, and what lies beyond it is garbage that no record can hold.
     std::array<std::byte, 512> chunk{};
     long got = 0;
-    while ((got = readUpTo(file.get(), chunk.data(), chunk.size())) > 0) {
+    while (text.size() < MAX_TEXT_BYTES &&
+           (got = readUpTo(file.get(), chunk.data(), std::min(chunk.size(), MAX_TEXT_BYTES - text.size()))) >
+               0) {
         for (long i = 0; i < got; ++i) {
             text.push_back(static_cast<char>(chunk[static_cast<size_t>(i)]));
         }

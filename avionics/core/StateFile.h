@@ -26,9 +26,13 @@ public:
     static std::u16string path(std::u16string_view fileName);
     static std::u16string path(std::string_view fileName); // an ASCII name, widened
 
-    // Text files. A read gives the whole file with each CR LF read as LF; false (and `text` emptied)
-    // when the file cannot be opened or read. A write stores `text` with each LF written as CR LF, the
-    // platform's text-mode line end, on every build, so the files move between machines unchanged.
+    // The most of a text file that is read; state files are far smaller, the rest is ignored.
+    static constexpr size_t MAX_TEXT_BYTES = 64 * 1024;
+
+    // Text files. A read gives the file (at most its first MAX_TEXT_BYTES) with each CR LF read as LF;
+    // false (and `text` emptied) when the file cannot be opened or read. A write stores `text` with each LF
+    // written as CR LF, the platform's text-mode line end, on every build, so the files move between machines
+    // unchanged.
     static bool readText(const std::u16string& filePath, std::string& text);
     static bool writeText(const std::u16string& filePath, std::string_view text);
 

@@ -48,6 +48,13 @@ struct VorRecord {
     double glideSlopeAltitude() const noexcept { return field<double>(GLIDE_SLOPE_ALTITUDE); }
     float glideSlopeAngle() const noexcept { return field<float>(GLIDE_SLOPE_ANGLE); }
 
+    // The same station: the same frequency at the same latitude and longitude, bit for bit (a
+    // re-sent entry carries the very same numbers).
+    bool samePlaceAs(const VorRecord& other) const noexcept {
+        return frequency == other.frequency &&
+               std::memcmp(entry.data() + LATITUDE, other.entry.data() + LATITUDE, 2 * sizeof(double)) == 0;
+    }
+
 private:
     // The entry is packed, so every field is copied out rather than read in place.
     template <typename T> T field(size_t offset) const noexcept {

@@ -56,6 +56,7 @@ struct Vor {
     const char* icao;
     uint32_t frequency;
     double latitude;
+    double longitude = 0.0;
 };
 
 // A VOR list message with `entries`, claiming `claimed` entries (the real count unless given), cut to
@@ -75,6 +76,7 @@ std::vector<uint8_t> vorList(const std::vector<Vor>& entries, int64_t claimed = 
         uint8_t* entry = bytes.data() + 28 + 77 * i;
         std::strncpy(reinterpret_cast<char*>(entry), entries[i].icao, 9);
         std::memcpy(entry + 9, &entries[i].latitude, 8);
+        std::memcpy(entry + 17, &entries[i].longitude, 8);
         std::memcpy(entry + 37, &entries[i].frequency, 4);
         const float angle = 3.0f;
         std::memcpy(entry + 73, &angle, 4);
@@ -366,21 +368,43 @@ TEST_F(SimEventBridgeTest, OtherMessageKindsAreIgnored) {
     EXPECT_TRUE(bridge.stations().empty());
 }
 
-TEST_F(SimEventBridgeTest, VorListsFillTheStationTableInFrequencyThenArrivalOrder) {
-    openAndLink();
-    deliver(vorList({{"BBB", 113900000, 1.0}, {"AAA", 108200000, 2.0}, {"CCC", 113900000, 3.0}}));
-    deliver(vorList({{"BBB", 113900000, 1.0}}));
+std::vector<std::string> stationOrder(const SimEventBridge::StationTable& stations) {
     std::vector<std::string> order;
-    for (const auto& [frequency, record] : bridge.stations()) {
+    for (const auto& [frequency, record] : stations) {
         EXPECT_EQ(frequency, record.frequency);
         order.push_back(std::string(record.icao()) + "@" + std::to_string(frequency));
     }
-    EXPECT_EQ(order,
-              (std::vector<std::string>{"AAA@108200000", "BBB@113900000", "CCC@113900000", "BBB@113900000"}));
+    return order;
+}
+
+TEST_F(SimEventBridgeTest, VorListsFillTheStationTableInFrequencyThenArrivalOrder) {
+    openAndLink();
+    deliver(vorList({{"BBB", 113900000, 1.0}, {"AAA", 108200000, 2.0}, {"CCC", 113900000, 3.0}}));
+    deliver(vorList({{"DDD", 113900000, 1.0, 5.0}}));
+    EXPECT_EQ(stationOrder(bridge.stations()),
+              (std::vector<std::string>{"AAA@108200000", "BBB@113900000", "CCC@113900000", "DDD@113900000"}));
     const avionics::VorRecord& first = bridge.stations().begin()->second;
     EXPECT_DOUBLE_EQ(first.latitude(), 2.0);
     EXPECT_FLOAT_EQ(first.glideSlopeAngle(), 3.0f);
     EXPECT_EQ(first.entryFrequency(), 108200000u);
+}
+
+TEST_F(SimEventBridgeTest, AStationReceivedAgainReplacesItsCopyInItsPlace) {
+    openAndLink();
+    const std::vector<Vor> list{
+        {"BBB", 113900000, 1.0, 7.0}, {"AAA", 108200000, 2.0}, {"CCC", 113900000, 3.0}};
+    deliver(vorList(list));
+    for (int resend = 0; resend < 50; ++resend) {
+        deliver(vorList(list)); // the host re-sends its list as the aircraft moves
+    }
+    EXPECT_EQ(bridge.stations().size(), 3u);
+    // The same frequency and place with new contents: the new copy, where the old one stood.
+    deliver(vorList({{"NEW", 113900000, 1.0, 7.0}}));
+    EXPECT_EQ(stationOrder(bridge.stations()),
+              (std::vector<std::string>{"AAA@108200000", "NEW@113900000", "CCC@113900000"}));
+    // The same place on another frequency, and the same frequency at another longitude, are others.
+    deliver(vorList({{"BBB", 113800000, 1.0, 7.0}, {"BBB", 113900000, 1.0, 7.5}}));
+    EXPECT_EQ(bridge.stations().size(), 5u);
 }
 
 TEST_F(SimEventBridgeTest, VorListTakesOnlyTheEntriesTheMessageHolds) {

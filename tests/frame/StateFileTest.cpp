@@ -106,6 +106,25 @@ TEST_F(StateFileTest, ComStyleTextFileIsWrittenWithCrLfAndReadBackIdentically) {
     EXPECT_FALSE(fs::exists(folder() / "Com_1.txt.tmp"));
 }
 
+TEST_F(StateFileTest, TextReadStopsAtItsBound) {
+    // A huge file: only its first bytes are read, the rest is never looked at.
+    std::string huge = "121.500\r\n";
+    huge.resize(32u << 20, '7');
+    putBytes(folder() / "Com_1.txt", huge);
+    std::string text;
+    ASSERT_TRUE(StateFile::readText(pathOf("Com_1.txt"), text));
+    ASSERT_EQ(text.size(), StateFile::MAX_TEXT_BYTES - 1) << "the CR of the first line end is dropped";
+    EXPECT_EQ(text.substr(0, 9), "121.500\n7");
+    EXPECT_EQ(text.find_first_not_of('7', 8), std::string::npos);
+
+    // A file that never ends is read up to the bound as well.
+    ASSERT_TRUE(StateFile::readText(u"/dev/zero", text));
+    EXPECT_EQ(text, std::string(StateFile::MAX_TEXT_BYTES, '\0'));
+    std::array<int32_t, 2> values{1, 2};
+    ASSERT_TRUE(StateFile::readInt32s(u"/dev/zero", values));
+    EXPECT_EQ(values, (std::array<int32_t, 2>{0, 0}));
+}
+
 TEST_F(StateFileTest, FailedWriteLeavesTheOldFileIntact) {
     putBytes(folder() / "Com_2.txt", "121.500\r\n");
     // The temporary file cannot be created (a folder of that name is in the way).

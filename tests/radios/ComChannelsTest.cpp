@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -206,6 +207,28 @@ TEST(ChannelFile, LinesOfTheSavedLayoutAreTrimmedAndValidated) {
     EXPECT_TRUE(channels.isEmpty(2));
     EXPECT_TRUE(channels.isEmpty(3));
     EXPECT_TRUE(channels.isEmpty(4));
+}
+
+TEST(ChannelFile, AHugeFileGivesTheChannelsAtItsStart) {
+    TestHome home;
+    std::string huge = "121.500 122.800\r\n";
+    huge.resize(32u << 20, ' ');
+    huge.replace(huge.size() - 8, 7, "123.450"); // far beyond what a channel file can hold
+    {
+        std::ofstream out(home.comFile(1), std::ios::binary);
+        out << huge;
+    }
+    ComChannels channels;
+    channels.setChannel(3, "136.975");
+    channels.load(widePath(home.comFile(1)));
+    EXPECT_EQ(channels.channel(1), "121.500");
+    EXPECT_EQ(channels.channel(2), "122.800");
+    EXPECT_EQ(channels.channel(3), "136.975") << "no third word within the bound";
+
+    ComChannels endless;
+    endless.setChannel(1, "121.500");
+    endless.load(u"/dev/zero");
+    EXPECT_TRUE(endless.isEmpty(1)) << "one word of zero bytes, not a frequency";
 }
 
 TEST(ChannelFile, MissingFileChangesNothing) {

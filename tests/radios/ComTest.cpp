@@ -652,7 +652,8 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"no line end", "121.500", {{1, "121.500"}}},
         FileCase{"bare LF and tabs", "\t121.500\n 122.800 \n", {{1, "121.500"}, {2, "122.800"}}},
         FileCase{"garbage", std::string("\x01\xff\x00zz\r\n121.500", 14), {{2, "121.500"}}},
-        FileCase{"overlong", std::string(100000, '9') + "\r\n121.500\r\n", {{2, "121.500"}}},
+        // A word far longer than a channel text, still within the most of a file that is read.
+        FileCase{"overlong", std::string(60000, '9') + "\r\n121.500\r\n", {{2, "121.500"}}},
         FileCase{"more than 32",
                  lines(40, "119.000"),
                  {{1, "119.000"},  {2, "119.000"},  {3, "119.000"},  {4, "119.000"},  {5, "119.000"},
