@@ -7,6 +7,9 @@
 
 namespace host {
 
+// A cockpit switch, button or knob pull reads as on (pressed, pulled) above this value.
+inline constexpr double SWITCH_ON_ABOVE = 0.5;
+
 struct NamedVariable {
     std::string name;
     int32_t id = 0;
@@ -17,6 +20,8 @@ struct NamedVariable {
     }
     double get() const noexcept { return panels::get_named_variable_value(id); }
     void set(double value) const noexcept { panels::set_named_variable_value(id, value); }
+    // As a switch: on above SWITCH_ON_ABOVE; a value that is not a number counts as off.
+    bool switchedOn() const noexcept { return get() > SWITCH_ON_ABOVE; }
 };
 
 // A simulation variable looked up once by name, unit and index, then read every frame.

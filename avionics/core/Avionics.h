@@ -3,6 +3,7 @@
 // decides what each device does at install, every frame and before every host draw.
 #include "avionics/core/AdfNeedle.h"
 #include "avionics/core/HeadingDriver.h"
+#include "avionics/display/LcdColours.h"
 #include "avionics/display/ResourceFont.h"
 #include "avionics/radios/Com.h"
 #include "avionics/radios/Nav.h"
@@ -20,8 +21,6 @@ enum class GaugeSurface { Avionics, Lightmap };
 
 class Avionics {
 public:
-    // The panel's dark background colour, behind every LCD.
-    static constexpr gfx::Argb PANEL_COLOUR = 0xFF040000;
     static constexpr int32_t BACKGROUND_RESOURCE = 4104;
     // "AvionicsElecPower" above this powers the radios, the DME, the transponder and the autopilot.
     static constexpr double AVIONICS_BUS_ON_ABOVE = 0.5;

@@ -4,7 +4,9 @@
 #include "avionics/core/InputMonitor.h"
 #include "avionics/core/SimEventBridge.h"
 #include "avionics/core/StateFile.h"
+#include "avionics/display/LcdFields.h"
 #include "avionics/display/NamedFont.h"
+#include "avionics/radios/IndexedName.h"
 #include "avionics/radios/RadioText.h"
 #include "host/HostServices.h"
 #include "host/Numeric.h"
@@ -17,15 +19,15 @@ namespace {
 
 constexpr int32_t DARK_MS = 1000;
 constexpr int32_t STARTING_MS = 1200;
-constexpr size_t NAME_CAPACITY = 48;
 
-// A per-radio variable or file name: `pattern` with the radio index for its %d.
-struct IndexedName {
-    char text[NAME_CAPACITY] = {};
-    IndexedName(const char* pattern, int32_t index) noexcept {
-        std::snprintf(text, sizeof text, pattern, static_cast<int>(index));
-    }
+// Where the six fields sit, from the radio's origin: active, standby, channel number, "T R", "CH", "PG".
+constexpr FieldOffset LAYOUT[Com::FIELD_COUNT] = {
+    {-2.0f, 0.0f}, {175.0f, 0.0f}, {234.0f, 37.0f}, {188.0f, 12.0f}, {226.0f, 50.0f}, {226.0f, 68.0f},
 };
+// The line between the active and the standby window, from the radio's (whole-pixel) origin.
+constexpr int32_t SEPARATOR_DX = 367;
+constexpr int32_t SEPARATOR_TOP = 10;
+constexpr int32_t SEPARATOR_BOTTOM = 84;
 
 // "%7.3f" of a frequency with its third decimal blanked: the display shows 10 kHz resolution, so
 // 118.275 MHz reads 118.27 followed by a blank cell.
@@ -73,27 +75,25 @@ void Com::bind(int32_t index) {
 
     using namespace clientevent;
     if (index == 1) {
-        events_ = {COM_RADIO_FRACT_INC, COM_RADIO_FRACT_DEC, COM_RADIO_WHOLE_INC,
-                   COM_RADIO_WHOLE_DEC, COM_STBY_RADIO_SWAP, COM_STBY_RADIO_SET};
+        events_ = {COM_RADIO_FRACT_INC, COM_RADIO_FRACT_DEC, COM_RADIO_WHOLE_INC, COM_RADIO_WHOLE_DEC,
+                   COM_STBY_RADIO_SET};
+        tuning_.setSwapEvent(COM_STBY_RADIO_SWAP);
     } else {
-        events_ = {COM2_RADIO_FRACT_INC, COM2_RADIO_FRACT_DEC, COM2_RADIO_WHOLE_INC,
-                   COM2_RADIO_WHOLE_DEC, COM2_RADIO_SWAP,      COM2_STBY_RADIO_SET};
+        events_ = {COM2_RADIO_FRACT_INC, COM2_RADIO_FRACT_DEC, COM2_RADIO_WHOLE_INC, COM2_RADIO_WHOLE_DEC,
+                   COM2_STBY_RADIO_SET};
+        tuning_.setSwapEvent(COM2_RADIO_SWAP);
     }
     statePath_ = StateFile::path(std::string_view(IndexedName("Com_%d.txt", index).text));
 }
 
 void Com::createDisplay(float originX, float originY, const gfx::FontFamily& lcdFamily, float fontSize) {
-    auto lcdFont = [&] {
-        return std::make_unique<gfx::Font>(lcdFamily, fontSize, gfx::FontStyle::Regular, gfx::Unit::Pixel);
-    };
-    const float x = originX;
-    const float y = originY;
-    fields_[ActiveField].setup(LIT_COLOUR, {x - 2.0f, y}, lcdFont());
-    fields_[StandbyField].setup(LIT_COLOUR, {x + 175.0f, y}, lcdFont());
-    fields_[ChannelField].setup(LIT_COLOUR, {x + 234.0f, y + 37.0f}, lcdFont());
-    fields_[TransmitField].setup(LIT_COLOUR, {x + 188.0f, y + 12.0f}, namedFont(u"Arial", 16.0f));
-    fields_[ChannelModeField].setup(LIT_COLOUR, {x + 226.0f, y + 50.0f}, namedFont(u"Arial", 16.0f));
-    fields_[ProgramModeField].setup(LIT_COLOUR, {x + 226.0f, y + 68.0f}, namedFont(u"Arial", 16.0f));
+    auto place = [&](Field field) { return placeAt(originX, originY, LAYOUT[field]); };
+    for (Field window : {ActiveField, StandbyField, ChannelField}) {
+        fields_[window].setup(LIT_COLOUR, place(window), lcdFont(lcdFamily, fontSize));
+    }
+    for (Field label : {TransmitField, ChannelModeField, ProgramModeField}) {
+        fields_[label].setup(LIT_COLOUR, place(label), namedFont(u"Arial", 16.0f));
+    }
     for (Field window : {ActiveField, StandbyField, ChannelField}) {
         fields_[window].format.setAlignment(gfx::StringAlignment::Near);
     }
@@ -128,7 +128,7 @@ void Com::startPowerTimer() {
 
 void Com::powerOn() {
     reset();
-    if (power_.get() > 0.5) {
+    if (power_.switchedOn()) {
         startPowerTimer();
     } else {
         reset();
@@ -136,7 +136,7 @@ void Com::powerOn() {
 }
 
 void Com::powerSwitch(bool rising) {
-    if (rising && power_.get() > 0.5) {
+    if (rising && power_.switchedOn()) {
         startPowerTimer();
     } else {
         reset();
@@ -167,10 +167,7 @@ void Com::update(int32_t now) {
     if (powerStage_ < Ready) {
         runPowerUp(now);
     } else {
-        if (flipFlopHold_.expired(now)) {
-            flipFlopHold_.stop();
-            directTune_ = true;
-        }
+        tuning_.completeHold(now);
         if (chanHold_.expired(now)) {
             chanHold_.stop();
             enterProgram();
@@ -214,7 +211,7 @@ void Com::updateStandbyText() {
     const std::string& current = channels_.channel(channelNumber_);
     const bool programming = mode_ == Program;
     // Direct tuning blanks the window, as does the blink-off phase of the frequency being programmed.
-    const bool blank = directTune_ || (programming && selectChannel_ == 0 && !blinkOn_);
+    const bool blank = tuning_.directTune() || (programming && selectChannel_ == 0 && !blinkOn_);
     const bool missingChannel = current.empty() && (mode_ == Channel || programming);
     if (blank) {
         standbyText_[0] = u'\0';
@@ -237,9 +234,9 @@ void Com::draw(gfx::Graphics& graphics) {
     fields_[StandbyField].draw(graphics);
     fields_[ChannelField].draw(graphics);
     if (lit_) {
-        const float x = static_cast<float>(originX_ + 367);
-        graphics.drawLine(separatorPen_, {x, static_cast<float>(originY_ + 10)},
-                          {x, static_cast<float>(originY_ + 84)});
+        const auto x = static_cast<float>(originX_ + SEPARATOR_DX);
+        graphics.drawLine(separatorPen_, {x, static_cast<float>(originY_ + SEPARATOR_TOP)},
+                          {x, static_cast<float>(originY_ + SEPARATOR_BOTTOM)});
     }
     if (mode_ == Channel) {
         fields_[ChannelModeField].draw(graphics);
@@ -248,26 +245,18 @@ void Com::draw(gfx::Graphics& graphics) {
         fields_[ProgramModeField].draw(graphics);
     }
     // A transmit flag that is not a number counts as transmitting, as any value but 0 does.
-    if (microphone_.get() > 0.5 && !(transmit_.read() == 0.0)) {
+    if (microphone_.switchedOn() && !(transmit_.read() == 0.0)) {
         fields_[TransmitField].draw(graphics);
     }
 }
 
 void Com::drawUnlitSegments(gfx::Graphics& graphics) {
-    setTextColour(UNLIT_COLOUR);
-    fields_[ActiveField].setText(u"188.888");
-    fields_[StandbyField].setText(u"188.888");
-    fields_[ChannelField].setText(u"88");
-    for (TextGauge& field : fields_) {
-        field.draw(graphics);
-    }
-    setTextColour(LIT_COLOUR);
+    drawUnlitFields(graphics, fields_,
+                    {{ActiveField, u"188.888"}, {StandbyField, u"188.888"}, {ChannelField, u"88"}});
 }
 
 void Com::setTextColour(gfx::Argb colour) {
-    for (TextGauge& field : fields_) {
-        field.brush.setColour(colour);
-    }
+    setFieldColour(fields_, colour);
     separatorPen_.setColour(colour);
 }
 
@@ -304,24 +293,10 @@ void Com::onInputChanged(int32_t listenerId, double newValue, double oldValue) {
     }
 }
 
-void Com::tuneStep(uint32_t event, int32_t count) {
-    SimEventBridge& bridge = SimEventBridge::instance();
-    // Swap, tune, swap moves the change to the frequency in the active window.
-    if (directTune_) {
-        bridge.send(events_.swap);
-    }
-    for (int32_t i = 0; i < count; ++i) {
-        bridge.send(event);
-    }
-    if (directTune_) {
-        bridge.send(events_.swap);
-    }
-}
-
 void Com::innerKnob(bool up) {
     switch (mode_) {
     case Normal:
-        tuneStep(up ? events_.khzUp : events_.khzDown, innerKnobPulled() ? 2 : 1);
+        tuning_.step(up ? events_.khzUp : events_.khzDown, innerKnobPulled() ? 2 : 1);
         break;
     case Channel:
         channelStep(up);
@@ -342,7 +317,7 @@ void Com::innerKnob(bool up) {
 void Com::outerKnob(bool up) {
     switch (mode_) {
     case Normal:
-        tuneStep(up ? events_.mhzUp : events_.mhzDown, 1);
+        tuning_.step(up ? events_.mhzUp : events_.mhzDown);
         break;
     case Channel:
         channelStep(up);
@@ -387,23 +362,13 @@ void Com::sendStoredChannel() {
 void Com::flipFlop(bool pressed) {
     switch (mode_) {
     case Normal:
-        if (pressed) {
-            if (directTune_) {
-                directTune_ = false;
-            } else {
-                flipFlopHold_.startNow();
-            }
-        } else if (flipFlopHold_.running) {
-            // A short press swaps; after a hold, update has already stopped the timer and set direct-tune.
-            flipFlopHold_.stop();
-            SimEventBridge::instance().send(events_.swap);
-        }
+        tuning_.flipFlop(pressed);
         break;
     case Channel:
         if (pressed) {
             mode_ = Normal;
             channelTimeout_.stop();
-            SimEventBridge::instance().send(events_.swap);
+            tuning_.swap();
         }
         break;
     case Program:
@@ -428,7 +393,7 @@ void Com::chanButton(bool pressed) {
     switch (mode_) {
     case Normal:
         mode_ = Channel;
-        directTune_ = false;
+        tuning_.setDirectTune(false);
         savedStandbyBcd_ = host::truncToInt32(standbyBcd_.read());
         if (channels_.isEmpty(channelNumber_)) {
             channelNumber_ = channels_.nextStored(channelNumber_);

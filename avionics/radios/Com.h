@@ -4,8 +4,10 @@
 // channels per radio (Channel mode recalls them, Program mode edits them), and draws the LCD display.
 #include "avionics/core/DelayTimer.h"
 #include "avionics/core/InputMonitorListener.h"
+#include "avionics/display/LcdColours.h"
 #include "avionics/display/TextGauge.h"
 #include "avionics/radios/ComChannels.h"
+#include "avionics/radios/FlipFlopTuning.h"
 #include "host/NamedVariable.h"
 #include "platform/graphics/Graphics.h"
 
@@ -23,8 +25,6 @@ public:
 
     static constexpr int32_t TEXT_CAPACITY = 8;
     static constexpr int32_t CHANNEL_TEXT_CAPACITY = 4;
-    static constexpr gfx::Argb LIT_COLOUR = 0xFFDB1200;
-    static constexpr gfx::Argb UNLIT_COLOUR = 0xFF160400;
 
     Com();
     ~Com();
@@ -47,7 +47,7 @@ public:
     std::u16string_view standbyText() const noexcept;
     std::u16string_view channelText() const noexcept;
     Mode mode() const noexcept { return mode_; }
-    bool directTune() const noexcept { return directTune_; }
+    bool directTune() const noexcept { return tuning_.directTune(); }
     int32_t powerStage() const noexcept { return powerStage_; }
     bool lit() const noexcept { return lit_; }
     int32_t channelNumber() const noexcept { return channelNumber_; }
@@ -71,7 +71,7 @@ private:
     };
 
     struct Events {
-        uint32_t khzUp, khzDown, mhzUp, mhzDown, swap, setStandby;
+        uint32_t khzUp, khzDown, mhzUp, mhzDown, setStandby;
     };
 
     void bind(int32_t index);
@@ -85,7 +85,6 @@ private:
     void powerSwitch(bool rising);
     void innerKnob(bool up);
     void outerKnob(bool up);
-    void tuneStep(uint32_t event, int32_t count);
     void channelStep(bool up);
     void programChannelStep(bool up);
     void flipFlop(bool pressed);
@@ -93,10 +92,10 @@ private:
     void enterProgram();
     void sendStoredChannel();
 
-    bool innerKnobPulled() const noexcept { return innerKnobPull_.get() > 0.5; }
+    bool innerKnobPulled() const noexcept { return innerKnobPull_.switchedOn(); }
 
     Mode mode_ = Normal;
-    bool directTune_ = false;
+    FlipFlopTuning tuning_;
     host::SimVarBinding activeFrequency_;
     host::SimVarBinding standbyFrequency_;
     host::SimVarBinding standbyBcd_;
@@ -108,7 +107,6 @@ private:
     char16_t activeText_[TEXT_CAPACITY] = {};
     char16_t standbyText_[TEXT_CAPACITY] = {};
     char16_t channelText_[CHANNEL_TEXT_CAPACITY] = {};
-    DelayTimer flipFlopHold_{2000};
     DelayTimer chanHold_{2000};
     DelayTimer channelTimeout_{5000};
     DelayTimer programTimeout_{20000};

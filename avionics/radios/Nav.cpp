@@ -3,7 +3,9 @@
 #include "avionics/core/ClientEvent.h"
 #include "avionics/core/InputMonitor.h"
 #include "avionics/core/SimEventBridge.h"
+#include "avionics/display/LcdFields.h"
 #include "avionics/display/NamedFont.h"
+#include "avionics/radios/IndexedName.h"
 #include "avionics/radios/RadioText.h"
 #include "host/HostServices.h"
 #include "host/Numeric.h"
@@ -14,15 +16,16 @@
 namespace avionics {
 namespace {
 
-constexpr size_t NAME_CAPACITY = 48;
 constexpr int32_t MODE_COUNT = 5;
 
-struct IndexedName {
-    char text[NAME_CAPACITY] = {};
-    IndexedName(const char* pattern, int32_t index) noexcept {
-        std::snprintf(text, sizeof text, pattern, static_cast<int>(index));
-    }
+// Where the seven fields sit, from the receiver's origin: active, right-hand window, CDI line,
+// "O B S", "TO", "FR", "ET".
+constexpr FieldOffset LAYOUT[Nav::FIELD_COUNT] = {
+    {-6.0f, 0.0f},   {162.0f, 0.0f},  {3.0f, 38.0f},   {166.0f, 7.0f},
+    {340.0f, 10.0f}, {340.0f, 30.0f}, {340.0f, 50.0f},
 };
+// The CDI line is drawn in the second LCD face, this much smaller than the windows.
+constexpr float CDI_FACE_REDUCTION = 2.0f;
 
 void formatFrequency(char16_t (&out)[Nav::TEXT_CAPACITY], double megahertz) noexcept {
     char narrow[Nav::TEXT_CAPACITY] = {};
@@ -69,28 +72,24 @@ void Nav::bind(int32_t index) {
 
     using namespace clientevent;
     if (index == 1) {
-        events_ = {NAV1_RADIO_FRACT_INC, NAV1_RADIO_FRACT_DEC, NAV1_RADIO_WHOLE_INC, NAV1_RADIO_WHOLE_DEC,
-                   NAV1_RADIO_SWAP};
+        events_ = {NAV1_RADIO_FRACT_INC, NAV1_RADIO_FRACT_DEC, NAV1_RADIO_WHOLE_INC, NAV1_RADIO_WHOLE_DEC};
+        tuning_.setSwapEvent(NAV1_RADIO_SWAP);
     } else {
-        events_ = {NAV2_RADIO_FRACT_INC, NAV2_RADIO_FRACT_DEC, NAV2_RADIO_WHOLE_INC, NAV2_RADIO_WHOLE_DEC,
-                   NAV2_RADIO_SWAP};
+        events_ = {NAV2_RADIO_FRACT_INC, NAV2_RADIO_FRACT_DEC, NAV2_RADIO_WHOLE_INC, NAV2_RADIO_WHOLE_DEC};
+        tuning_.setSwapEvent(NAV2_RADIO_SWAP);
     }
 }
 
 void Nav::createDisplay(float originX, float originY, const gfx::FontFamily& lcdFamily,
                         const gfx::FontFamily& lcd2Family, float fontSize) {
-    auto lcdFont = [](const gfx::FontFamily& family, float size) {
-        return std::make_unique<gfx::Font>(family, size, gfx::FontStyle::Regular, gfx::Unit::Pixel);
-    };
-    const float x = originX;
-    const float y = originY;
-    fields_[ActiveField].setup(LIT_COLOUR, {x - 6.0f, y}, lcdFont(lcdFamily, fontSize));
-    fields_[SecondField].setup(LIT_COLOUR, {x + 162.0f, y}, lcdFont(lcdFamily, fontSize));
-    fields_[CdiField].setup(LIT_COLOUR, {x + 3.0f, y + 38.0f}, lcdFont(lcd2Family, fontSize - 2.0f));
-    fields_[ObsField].setup(LIT_COLOUR, {x + 166.0f, y + 7.0f}, namedFont(u"Tahoma", 12.0f));
-    fields_[ToField].setup(LIT_COLOUR, {x + 340.0f, y + 10.0f}, namedFont(u"Arial", 15.0f));
-    fields_[FromField].setup(LIT_COLOUR, {x + 340.0f, y + 30.0f}, namedFont(u"Arial", 15.0f));
-    fields_[TimerField].setup(LIT_COLOUR, {x + 340.0f, y + 50.0f}, namedFont(u"Arial", 15.0f));
+    auto place = [&](Field field) { return placeAt(originX, originY, LAYOUT[field]); };
+    fields_[ActiveField].setup(LIT_COLOUR, place(ActiveField), lcdFont(lcdFamily, fontSize));
+    fields_[SecondField].setup(LIT_COLOUR, place(SecondField), lcdFont(lcdFamily, fontSize));
+    fields_[CdiField].setup(LIT_COLOUR, place(CdiField), lcdFont(lcd2Family, fontSize - CDI_FACE_REDUCTION));
+    fields_[ObsField].setup(LIT_COLOUR, place(ObsField), namedFont(u"Tahoma", 12.0f));
+    for (Field label : {ToField, FromField, TimerField}) {
+        fields_[label].setup(LIT_COLOUR, place(label), namedFont(u"Arial", 15.0f));
+    }
     for (Field window : {ActiveField, SecondField, CdiField}) {
         fields_[window].format.setAlignment(gfx::StringAlignment::Near);
     }
@@ -108,7 +107,7 @@ void Nav::reset() {
     cdiText_[0] = u'\0';
     failFlag_.set(1.0);
     mode_ = Frequency;
-    directTune_ = false;
+    tuning_.setDirectTune(false);
     setMode_ = false;
     ready_ = 0;
     powerTimer_.stop();
@@ -122,7 +121,7 @@ void Nav::startPowerTimer() {
 
 void Nav::powerOn() {
     reset();
-    if (power_.get() > 0.5) {
+    if (power_.switchedOn()) {
         startPowerTimer();
     } else {
         reset();
@@ -132,7 +131,7 @@ void Nav::powerOn() {
 void Nav::powerOff() { reset(); }
 
 void Nav::powerSwitch(bool rising) {
-    if (rising && power_.get() > 0.5) {
+    if (rising && power_.switchedOn()) {
         startPowerTimer();
     } else {
         reset();
@@ -151,15 +150,14 @@ void Nav::update(int32_t now) {
             elapsed_.restart();
         }
     } else {
-        if (flipFlopHold_.expired(now)) {
-            flipFlopHold_.stop();
+        if (tuning_.holdCompleted(now)) {
             if (mode_ == Timer) {
                 // A hold in Timer mode stops the timer and lets the knobs set a count-down.
                 blink_.startNow();
                 setMode_ = true;
                 elapsed_.halt();
             } else {
-                directTune_ = true;
+                tuning_.setDirectTune(true);
             }
         }
         if (mode_ == Cdi) {
@@ -177,7 +175,8 @@ void Nav::update(int32_t now) {
         if (mode_ == Timer && (setMode_ || elapsed_.alarming) && !blink_.running) {
             blink_.startAt(now);
         }
-        if (paused_.get() <= 0.5) {
+        // Not `!switchedOn()`: a pause flag that is not a number stops the timer.
+        if (paused_.get() <= host::SWITCH_ON_ABOVE) {
             elapsed_.tick(now);
         }
         formatFrequency(activeText_, activeFrequency_.read());
@@ -197,7 +196,7 @@ void Nav::update(int32_t now) {
 void Nav::updateSecondText() {
     switch (mode_) {
     case Frequency:
-        if (directTune_) {
+        if (tuning_.directTune()) {
             secondText_[0] = u'\0';
         } else {
             formatFrequency(secondText_, standbyFrequency_.read());
@@ -280,21 +279,11 @@ void Nav::draw(gfx::Graphics& graphics) {
 }
 
 void Nav::drawUnlitSegments(gfx::Graphics& graphics) {
-    setTextColour(UNLIT_COLOUR);
-    fields_[ActiveField].setText(u"188.88");
-    fields_[SecondField].setText(u"188.88");
-    fields_[CdiField].setText(u"H####XWWWWH");
-    for (TextGauge& field : fields_) {
-        field.draw(graphics);
-    }
-    setTextColour(LIT_COLOUR);
+    drawUnlitFields(graphics, fields_,
+                    {{ActiveField, u"188.88"}, {SecondField, u"188.88"}, {CdiField, u"H####XWWWWH"}});
 }
 
-void Nav::setTextColour(gfx::Argb colour) {
-    for (TextGauge& field : fields_) {
-        field.brush.setColour(colour);
-    }
-}
+void Nav::setTextColour(gfx::Argb colour) { setFieldColour(fields_, colour); }
 
 std::u16string_view Nav::activeText() const noexcept { return textOf(activeText_); }
 std::u16string_view Nav::secondText() const noexcept { return textOf(secondText_); }
@@ -329,18 +318,6 @@ void Nav::onInputChanged(int32_t listenerId, double newValue, double oldValue) {
     }
 }
 
-void Nav::tuneStep(uint32_t event) {
-    SimEventBridge& bridge = SimEventBridge::instance();
-    // Swap, tune, swap retunes the active frequency.
-    if (directTune_) {
-        bridge.send(events_.swap);
-    }
-    bridge.send(event);
-    if (directTune_) {
-        bridge.send(events_.swap);
-    }
-}
-
 void Nav::innerKnob(bool up) {
     if (mode_ == Cdi && !innerKnobPulled()) {
         obsStep(up);
@@ -348,7 +325,7 @@ void Nav::innerKnob(bool up) {
         const int64_t step = innerKnobPulled() ? 10 : 1;
         setCountdown(up ? step : -step);
     } else {
-        tuneStep(up ? events_.khzUp : events_.khzDown);
+        tuning_.step(up ? events_.khzUp : events_.khzDown);
     }
 }
 
@@ -356,7 +333,7 @@ void Nav::outerKnob(bool up) {
     if (mode_ == Timer && setMode_) {
         setCountdown(up ? 60 : -60);
     } else {
-        tuneStep(up ? events_.mhzUp : events_.mhzDown);
+        tuning_.step(up ? events_.mhzUp : events_.mhzDown);
     }
 }
 
@@ -386,16 +363,7 @@ void Nav::setCountdown(int64_t change) {
 void Nav::flipFlop(bool pressed) {
     switch (mode_) {
     case Frequency:
-        if (pressed) {
-            if (directTune_) {
-                directTune_ = false;
-            } else {
-                flipFlopHold_.startNow();
-            }
-        } else if (flipFlopHold_.running) {
-            flipFlopHold_.stop();
-            SimEventBridge::instance().send(events_.swap);
-        }
+        tuning_.flipFlop(pressed);
         break;
     case Timer:
         if (pressed) {
@@ -407,10 +375,9 @@ void Nav::flipFlop(bool pressed) {
                 elapsed_.running = true;
                 elapsed_.lastTick = host::clockMs();
             } else {
-                flipFlopHold_.startNow();
+                tuning_.startHold();
             }
-        } else if (flipFlopHold_.running) {
-            flipFlopHold_.stop();
+        } else if (tuning_.releaseHold()) {
             elapsed_.restart();
         }
         break;
@@ -418,7 +385,7 @@ void Nav::flipFlop(bool pressed) {
     case BearingTo:
     case RadialFrom:
         if (!pressed) {
-            SimEventBridge::instance().send(events_.swap);
+            tuning_.swap();
         }
         break;
     }
@@ -432,7 +399,7 @@ void Nav::modeButton(bool pressed) {
         mode_ = static_cast<Mode>((mode_ + 1) % MODE_COUNT);
     }
     // Outside the standby-frequency mode the knobs retune the active frequency.
-    directTune_ = mode_ != Frequency;
+    tuning_.setDirectTune(mode_ != Frequency);
 }
 
 } // namespace avionics

@@ -6,8 +6,10 @@
 #include "avionics/core/DelayTimer.h"
 #include "avionics/core/ElapsedCounter.h"
 #include "avionics/core/InputMonitorListener.h"
+#include "avionics/display/LcdColours.h"
 #include "avionics/display/TextGauge.h"
 #include "avionics/radios/CdiLine.h"
+#include "avionics/radios/FlipFlopTuning.h"
 #include "avionics/radios/KnobAccelerator.h"
 #include "avionics/radios/NavFormat.h"
 #include "host/NamedVariable.h"
@@ -29,8 +31,6 @@ public:
     static constexpr uint32_t ALARM_SECONDS = 15;
     // The count-down can be set from 0 to 59:59.
     static constexpr int64_t LONGEST_COUNTDOWN = 3599;
-    static constexpr gfx::Argb LIT_COLOUR = 0xFFDB1200;
-    static constexpr gfx::Argb UNLIT_COLOUR = 0xFF160400;
 
     Nav();
     ~Nav();
@@ -55,7 +55,7 @@ public:
     std::u16string_view secondText() const noexcept;
     std::u16string_view cdiText() const noexcept;
     Mode mode() const noexcept { return mode_; }
-    bool directTune() const noexcept { return directTune_; }
+    bool directTune() const noexcept { return tuning_.directTune(); }
     bool ready() const noexcept { return ready_ == 1; }
     bool settingCountdown() const noexcept { return setMode_; }
     bool blinkOn() const noexcept { return blinkOn_; }
@@ -69,7 +69,7 @@ private:
     enum Field : int32_t { ActiveField, SecondField, CdiField, ObsField, ToField, FromField, TimerField };
 
     struct Events {
-        uint32_t khzUp, khzDown, mhzUp, mhzDown, swap;
+        uint32_t khzUp, khzDown, mhzUp, mhzDown;
     };
 
     void bind(int32_t index);
@@ -88,11 +88,10 @@ private:
     void outerKnob(bool up);
     void obsStep(bool up);
     void setCountdown(int64_t change);
-    void tuneStep(uint32_t event);
     void flipFlop(bool pressed);
     void modeButton(bool pressed);
 
-    bool innerKnobPulled() const noexcept { return innerKnobPull_.get() > 0.5; }
+    bool innerKnobPulled() const noexcept { return innerKnobPull_.switchedOn(); }
     bool hasNav() const noexcept { return !(hasNav_.read() == 0.0); }
     bool hasLocalizer() const noexcept { return !(hasLocalizer_.read() == 0.0); }
 
@@ -111,10 +110,9 @@ private:
     char16_t activeText_[TEXT_CAPACITY] = {};
     char16_t secondText_[TEXT_CAPACITY] = {};
     char16_t cdiText_[CDI_CAPACITY] = {};
-    DelayTimer flipFlopHold_{2000};
+    FlipFlopTuning tuning_;
     DelayTimer modeHold_{2000};
     DelayTimer blink_{500};
-    bool directTune_ = false;
     bool blinkOn_ = false;
     Events events_{};
     ElapsedCounter elapsed_{ALARM_SECONDS};

@@ -1,6 +1,6 @@
 #include "avionics/radios/ComChannels.h"
 #include "platform/Platform.h"
-#include "tests/radios/TestHome.h"
+#include "tests/support/TestHome.h"
 
 #include <gtest/gtest.h>
 

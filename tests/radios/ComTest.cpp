@@ -1,7 +1,7 @@
 #include "avionics/radios/Com.h"
 #include "avionics/core/ClientEvent.h"
 #include "platform/Platform.h"
-#include "tests/radios/RadioFixture.h"
+#include "tests/support/DeviceFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 // One COM radio (index 1 unless a test says otherwise) built on the fake host with its switch on,
 // without fonts: the logic does not need them.
-class ComTest : public RadioFixture {
+class ComTest : public DeviceFixture {
 protected:
     void build(int32_t index = 1, bool switchedOn = true) {
         n = index;
@@ -30,6 +30,7 @@ protected:
         host.setSimVar("COM STANDBY FREQUENCY", "Frequency BCD16", n, 0x2150);
         com = std::make_unique<Com>();
         com->build(n, -5.0f, 0.0f, noFamily, 46.0f);
+        drive(*com);
     }
     void buildReady(int32_t index = 1) {
         build(index);
@@ -37,11 +38,7 @@ protected:
         ASSERT_EQ(com->powerStage(), Com::Ready);
         sendsNothing();
     }
-    std::string name(const char* pattern) const {
-        char text[64];
-        std::snprintf(text, sizeof text, pattern, n);
-        return text;
-    }
+    std::string name(const char* pattern) const { return indexed(pattern, n); }
     std::string inner() const { return name("Com%dFreqInnerKnob"); }
     std::string outer() const { return name("Com%dFreqOuterKnob"); }
     std::string flipFlop() const { return name("Com%dStbySwitch"); }
@@ -49,18 +46,6 @@ protected:
     std::string pull() const { return name("Com%dInnerKnobPull"); }
     double failFlag() { return host.get(name("Com%dFailFlag")); }
 
-    void shortPress(const std::string& button) {
-        press(button);
-        frame(*com);
-        release(button);
-        frame(*com);
-    }
-    void hold(const std::string& button, int32_t ms) {
-        press(button);
-        run(*com, ms);
-        release(button);
-        frame(*com);
-    }
     void storeChannels(const std::string& fileText) { TestHome::write(home->comFile(n), fileText); }
     // A file in the layout the radio writes: 32 lines, the given channels stored.
     void storeLayout(const std::vector<std::pair<int32_t, const char*>>& stored) {
@@ -83,29 +68,6 @@ protected:
 };
 
 // ---- binding ----
-
-struct WatchEntry {
-    std::string name;
-    int32_t listenerId;
-};
-
-std::vector<WatchEntry> watchesOf(const avionics::InputMonitorListener* listener) {
-    std::vector<WatchEntry> entries;
-    for (const avionics::Watch& watch : avionics::InputMonitor::instance().watches()) {
-        if (watch.listener == listener) {
-            EXPECT_FALSE(watch.resetToZero) << watch.variable.name;
-            entries.push_back({watch.variable.name, watch.listenerId});
-        }
-    }
-    return entries;
-}
-
-bool operator==(const WatchEntry& a, const WatchEntry& b) {
-    return a.name == b.name && a.listenerId == b.listenerId;
-}
-std::ostream& operator<<(std::ostream& out, const WatchEntry& e) {
-    return out << e.name << "#" << e.listenerId;
-}
 
 TEST_F(ComTest, WatchesTheRadiosControlsInOrderWithTheirListenerIds) {
     build(2);

@@ -1,6 +1,6 @@
 #include "avionics/radios/Nav.h"
 #include "avionics/core/ClientEvent.h"
-#include "tests/radios/RadioFixture.h"
+#include "tests/support/DeviceFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ namespace ev = avionics::clientevent;
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
-class NavTest : public RadioFixture {
+class NavTest : public DeviceFixture {
 protected:
     void build(int32_t index = 1, bool switchedOn = true) {
         n = index;
@@ -28,6 +28,7 @@ protected:
         host.setSimVar("NAV RADIAL", "degrees", n, 90.0);
         nav = std::make_unique<Nav>();
         nav->build(n, 362.0f, 0.0f, noFamily, noFamily, 46.0f);
+        drive(*nav);
     }
     void buildReady(int32_t index = 1) {
         build(index);
@@ -36,11 +37,7 @@ protected:
         frame(*nav);
         sendsNothing();
     }
-    std::string name(const char* pattern) const {
-        char text[64];
-        std::snprintf(text, sizeof text, pattern, n);
-        return text;
-    }
+    std::string name(const char* pattern) const { return indexed(pattern, n); }
     std::string inner() const { return name("Nav%dFreqInnerKnob"); }
     std::string outer() const { return name("Nav%dFreqOuterKnob"); }
     std::string flipFlop() const { return name("Nav%dStbySwitch"); }
@@ -49,18 +46,6 @@ protected:
     std::string obs() const { return name("Nav%dSecondaryObs"); }
     double failFlag() { return host.get(name("Nav%dFailFlag")); }
 
-    void shortPress(const std::string& button) {
-        press(button);
-        frame(*nav);
-        release(button);
-        frame(*nav);
-    }
-    void hold(const std::string& button, int32_t ms) {
-        press(button);
-        run(*nav, ms);
-        release(button);
-        frame(*nav);
-    }
     void toMode(Nav::Mode mode) {
         while (nav->mode() != mode) {
             shortPress(modeButton());
@@ -87,18 +72,11 @@ protected:
 
 TEST_F(NavTest, WatchesTheReceiversControlsInOrderWithTheirListenerIds) {
     build(2);
-    std::vector<std::pair<std::string, int32_t>> entries;
-    for (const avionics::Watch& watch : avionics::InputMonitor::instance().watches()) {
-        if (watch.listener == nav.get()) {
-            EXPECT_FALSE(watch.resetToZero);
-            entries.emplace_back(watch.variable.name, watch.listenerId);
-        }
-    }
-    EXPECT_EQ(entries, (std::vector<std::pair<std::string, int32_t>>{{"Nav2FreqInnerKnob", 0},
-                                                                     {"Nav2FreqOuterKnob", 1},
-                                                                     {"Com2NavSwitch", 3},
-                                                                     {"Nav2StbySwitch", 2},
-                                                                     {"Com2OnOff", 4}}));
+    EXPECT_EQ(watchesOf(nav.get()), (std::vector<WatchEntry>{{"Nav2FreqInnerKnob", 0},
+                                                             {"Nav2FreqOuterKnob", 1},
+                                                             {"Com2NavSwitch", 3},
+                                                             {"Nav2StbySwitch", 2},
+                                                             {"Com2OnOff", 4}}));
 }
 
 // ---- power ----

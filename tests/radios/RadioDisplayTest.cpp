@@ -3,8 +3,8 @@
 #include "avionics/radios/Com.h"
 #include "avionics/radios/Nav.h"
 #include "platform/GaugeHostDC.h"
-#include "tests/radios/RadioFixture.h"
 #include "tests/resources/ProgramHandle.h"
+#include "tests/support/DeviceFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +23,7 @@ using avionics::Nav;
 constexpr int WIDTH = 1024;
 constexpr int HEIGHT = 447;
 constexpr uint32_t PANEL = 0xFF040000;
+constexpr uint32_t LIT = 0xFFDB1200;
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 struct Region {
@@ -38,10 +39,10 @@ struct Ink {
 
 // The radios drawn the way the frame draws them, on a 1024 x 447 surface of the fake host's kind,
 // with the module's own LCD faces.
-class RadioDisplayTest : public RadioFixture {
+class RadioDisplayTest : public DeviceFixture {
 protected:
     void SetUp() override {
-        RadioFixture::SetUp();
+        DeviceFixture::SetUp();
         ASSERT_TRUE(lcd.family().isAvailable());
         ASSERT_TRUE(lcd2.family().isAvailable());
         avionics::createSurface(graphics, &dc);
@@ -155,11 +156,11 @@ TEST_F(RadioDisplayTest, UnlitSegmentsFillEveryFieldInTheUnlitColourOnly) {
     EXPECT_EQ(ink(SEPARATOR).unlit, 0) << "the separator line is not part of the unlit picture";
     // The brushes are lit again afterwards, the colour record never changed.
     for (int i = 0; i < Com::FIELD_COUNT; ++i) {
-        EXPECT_EQ(com.field(i).brush.colour(), Com::LIT_COLOUR);
-        EXPECT_EQ(com.field(i).colour, Com::LIT_COLOUR);
+        EXPECT_EQ(com.field(i).brush.colour(), LIT);
+        EXPECT_EQ(com.field(i).colour, LIT);
     }
     for (int i = 0; i < Nav::FIELD_COUNT; ++i) {
-        EXPECT_EQ(nav.field(i).brush.colour(), Nav::LIT_COLOUR);
+        EXPECT_EQ(nav.field(i).brush.colour(), LIT);
     }
 }
 

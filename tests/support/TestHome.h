@@ -1,6 +1,6 @@
 #pragma once
 // A private HOME for one test, whose Documents folder holds (or, on request, lacks) the variant folder
-// the radios keep their channel files in. The test process never loads a module named Zarn.so, so the
+// the devices keep their state files in. The test process never loads a module named Zarn.so, so the
 // files live in the second variant's folder.
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ public:
             }
         }
         home_ =
-            std::filesystem::temp_directory_path() / ("radios-" + std::to_string(::getpid()) + "-" + name);
+            std::filesystem::temp_directory_path() / ("devices-" + std::to_string(::getpid()) + "-" + name);
         std::filesystem::remove_all(home_);
         std::filesystem::create_directories(withVariantFolder ? folder() : home_ / "Documents");
         ::setenv("HOME", home_.c_str(), 1);
@@ -32,6 +32,7 @@ public:
     TestHome& operator=(const TestHome&) = delete;
 
     std::filesystem::path folder() const { return home_ / "Documents" / "Brelk" / "FSX" / "Toviwing"; }
+    std::filesystem::path file(const std::string& name) const { return folder() / name; }
     std::filesystem::path comFile(int index) const {
         return folder() / ("Com_" + std::to_string(index) + ".txt");
     }
