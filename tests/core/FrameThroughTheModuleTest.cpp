@@ -7,6 +7,7 @@
 #include "tests/frame/GuardedMessage.h"
 #include "tests/support/ClientEventTable.h"
 #include "tests/support/FakeHost.h"
+#include "tests/support/StackDevices.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -207,9 +208,15 @@ protected:
         }
         return false;
     }
-    // Which devices the installed stack holds, told by the named variables their builds register.
-    bool autopilotInStack() const { return host.registered("AutopilotAltAlerter"); }
-    bool clockInStack() const { return host.registered("GlareshieldLightKnob"); }
+
+    // Whether the stack is listed as holding `device` (tests/support/StackDevices.h); after install a
+    // listed device that was not built, or a built one that is not listed, fails the test.
+    bool stackHolds(testing_stack::StackDevice device) const {
+        const bool listed = testing_stack::inStack(device);
+        EXPECT_EQ(host.registered(testing_stack::signatureVariable(device)), listed)
+            << testing_stack::deviceName(device) << ": the built stack and DEVICES_IN_STACK disagree";
+        return listed;
+    }
 
     size_t writesOf(const std::string& name) const {
         return static_cast<size_t>(
@@ -328,6 +335,15 @@ TEST_F(FrameThroughTheModule, AFailedOpenMapsNothingAndDevicesSendNothing) {
     EXPECT_EQ(host.closeCount, 0) << "nothing to close";
 }
 
+TEST_F(FrameThroughTheModule, TheBuiltStackHoldsExactlyTheListedDevices) {
+    install();
+    for (const testing_stack::StackDevice device : testing_stack::ALL_DEVICES) {
+        EXPECT_EQ(host.registered(testing_stack::signatureVariable(device)), testing_stack::inStack(device))
+            << testing_stack::deviceName(device) << " (" << testing_stack::signatureVariable(device)
+            << "): add a device to DEVICES_IN_STACK in tests/support/StackDevices.h when it joins the stack";
+    }
+}
+
 TEST_F(FrameThroughTheModule, KillClosesTheOpenHandleOnce) {
     install();
     HostedModule::service(avionics(), host::PANEL_SERVICE_PRE_KILL);
@@ -341,9 +357,7 @@ TEST_F(FrameThroughTheModule, KillClosesTheOpenHandleOnce) {
 
 TEST_F(FrameThroughTheModule, HostHeadingBugEventsMoveThePanelBugAndAreSentBack) {
     install();
-    if (!autopilotInStack()) {
-        GTEST_SKIP() << "the stack holds no autopilot yet: its events have nothing to act on";
-    }
+    REQUIRE_STACK_DEVICE(host, testing_stack::StackDevice::Autopilot);
     struct Case {
         uint32_t eventId;
         uint32_t data;
@@ -375,9 +389,7 @@ TEST_F(FrameThroughTheModule, HostHeadingBugEventsMoveThePanelBugAndAreSentBack)
 
 TEST_F(FrameThroughTheModule, HostVerticalSpeedEventsStepTheTargetWithinItsLimits) {
     install();
-    if (!autopilotInStack()) {
-        GTEST_SKIP() << "the stack holds no autopilot yet: its events have nothing to act on";
-    }
+    REQUIRE_STACK_DEVICE(host, testing_stack::StackDevice::Autopilot);
     auto lastSentTarget = [&]() -> std::optional<int32_t> {
         const auto sent = transmissionsOf(66036);
         if (sent.empty()) {
@@ -415,9 +427,7 @@ TEST_F(FrameThroughTheModule, HostVerticalSpeedEventsStepTheTargetWithinItsLimit
 
 TEST_F(FrameThroughTheModule, HostAltitudeSelectEventsStepTheSelectedAltitude) {
     install();
-    if (!autopilotInStack()) {
-        GTEST_SKIP() << "the stack holds no autopilot yet: its events have nothing to act on";
-    }
+    REQUIRE_STACK_DEVICE(host, testing_stack::StackDevice::Autopilot);
     struct Case {
         uint32_t eventId;
         uint32_t data;
@@ -473,7 +483,7 @@ TEST_F(FrameThroughTheModule, ShortEventMessagesAreReadOnlyAsFarAsTheyGo) {
     install();
     // Every message ends at a guard page, so any read past its size fails the test at once; what the
     // events do is seen once the stack holds the autopilot they are meant for.
-    const bool effectsSeen = autopilotInStack();
+    const bool effectsSeen = stackHolds(testing_stack::StackDevice::Autopilot);
     struct Case {
         uint32_t eventId;
         uint32_t size;
@@ -538,7 +548,7 @@ TEST_F(FrameThroughTheModule, WithNothingChangingEveryThirdFrameRepaintsBothSurf
     installWithSurfaces();
     ASSERT_TRUE(runToPeriodicRepaint());
     // The lightmap shows repaints once the clock, which draws its lit layer, is in the stack.
-    const bool lightmapSeen = clockInStack();
+    const bool lightmapSeen = stackHolds(testing_stack::StackDevice::Clock);
     for (int i = 1; i <= 12; ++i) {
         const Repaints seen = frame();
         EXPECT_EQ(seen.avionics, i % 3 == 0) << "frame " << i;
@@ -577,7 +587,7 @@ TEST_F(FrameThroughTheModule, AControlChangeRepaintsThreeTimesUnlessThePeriodicR
             lightmapSeen.push_back(seen.lightmap);
         }
         EXPECT_EQ(avionicsSeen, c.avionics);
-        if (clockInStack()) {
+        if (stackHolds(testing_stack::StackDevice::Clock)) {
             EXPECT_EQ(lightmapSeen, c.lightmap);
         } else {
             EXPECT_EQ(lightmapSeen, std::vector<bool>(6, false));
@@ -654,9 +664,7 @@ TEST_F(FrameThroughTheModule, TheMainBusPowersTheClockAboveEightVoltsOnly) {
         bool on;
     } cases[] = {{0.0, false}, {8.0, false}, {8.0001, true}, {28.0, true}, {nan, false}, {-12.0, false}};
     installWithSurfaces();
-    if (!clockInStack()) {
-        GTEST_SKIP() << "the stack holds no clock yet: nothing runs on the main bus";
-    }
+    REQUIRE_STACK_DEVICE(host, testing_stack::StackDevice::Clock);
     host.set("FSXBusVoltage", 0.0);
     ASSERT_TRUE(runToPeriodicRepaint());
     const std::vector<uint32_t> dark = surface.pixels;
@@ -697,7 +705,7 @@ TEST_F(FrameThroughTheModule, TheAvionicsBusPowersTheDevicesAboveHalfOnly) {
         EXPECT_EQ(host.get("Com1FailFlag"), c.on ? 0.0 : 1.0);
         ASSERT_TRUE(runToPeriodicRepaint());
         EXPECT_EQ(surface.pixels != dark, c.on);
-        if (autopilotInStack()) {
+        if (stackHolds(testing_stack::StackDevice::Autopilot)) {
             // A powered, disengaged autopilot holds its servo-disable flags at 0 every frame.
             const size_t before = writesOf("ApDisableAileron");
             update();
