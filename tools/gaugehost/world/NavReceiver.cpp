@@ -72,10 +72,11 @@ const NavReading& NavReceiver::update(const NavaidTable& table, uint32_t frequen
         reset();
         return reading_;
     }
-    reading_.hasNav = true;
+    // A DME alone gives a distance and nothing to steer by.
+    reading_.hasNav = station->kind != NavaidKind::Dme;
     if (station->kind == NavaidKind::Ils) {
         receiveLocalizer(*station, aircraft);
-    } else {
+    } else if (station->kind == NavaidKind::Vor) {
         receiveVor(*station, obsDegrees, aircraft);
     }
     if (station->dme) {

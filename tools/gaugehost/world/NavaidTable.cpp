@@ -30,15 +30,23 @@ void NavaidTable::validate(const Navaid& navaid) {
             "magnetic variation outside -180..180");
     require(navaid.rangeNm > 0.0 && navaid.rangeNm <= 500.0, navaid, "range must lie in (0, 500] nm");
     if (navaid.kind == NavaidKind::Ndb) {
-        require(navaid.frequencyHz >= 190'000 && navaid.frequencyHz <= 1'800'000, navaid,
-                "an NDB frequency lies in 190..1800 kHz");
+        // The host's ADF band: long-wave beacons below 190 kHz are still in service in places.
+        require(navaid.frequencyHz >= 100'000 && navaid.frequencyHz <= 1'800'000, navaid,
+                "an NDB frequency lies in 100..1800 kHz");
         require(!navaid.dme && !navaid.glideSlope, navaid, "an NDB has no DME or glideslope");
         return;
     }
     require(navaid.frequencyHz >= 108'000'000 && navaid.frequencyHz <= 117'975'000, navaid,
             "a VOR or ILS frequency lies in 108.00..117.95 MHz");
-    if (navaid.kind == NavaidKind::Vor) {
-        require(!navaid.glideSlope, navaid, "a VOR has no glideslope");
+    if (navaid.kind == NavaidKind::Vor || navaid.kind == NavaidKind::Dme) {
+        require(!navaid.glideSlope, navaid, "a VOR or DME has no glideslope");
+        require(navaid.kind != NavaidKind::Dme || navaid.dme, navaid, "a DME alone has its DME");
+        if (navaid.dmeAntenna) {
+            require(validLatitude(navaid.dmeAntenna->latitudeDegrees) &&
+                        validLongitude(navaid.dmeAntenna->longitudeDegrees),
+                    navaid, "DME position outside -90..90 latitude / -180..180 longitude");
+            require(std::isfinite(navaid.dmeAntennaElevationFeet), navaid, "DME elevation is not a number");
+        }
         return;
     }
     require(navaid.localizerCourseDegrees >= 0.0 && navaid.localizerCourseDegrees <= 360.0, navaid,
