@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -323,6 +324,106 @@ TEST_F(WorldTest, FramesDoNotAllocate) {
     fly(50.0);
     EXPECT_EQ(allocations.load() - before, 0);
     EXPECT_GE(world.recorder().trace().rowCount(), 500u); // every 0.1 s
+}
+
+// A navaid data set around 47N 8E: a VOR-DME 10 nm east, a DME alone with its own antenna 12 nm
+// south, an NDB 15 nm west, a TACAN at the start and a VOR 40 nm north, beyond a 20 nm radius.
+class WorldDataSetTest : public WorldTest {
+protected:
+    void SetUp() override {
+        const fs::path folder = fs::temp_directory_path() / "gaugehost_world_dataset";
+        fs::create_directories(folder);
+        std::ofstream(folder / "navaids.csv")
+            << "\"ident\",\"name\",\"type\",\"frequency_khz\",\"latitude_deg\",\"longitude_deg\","
+               "\"elevation_ft\",\"dme_frequency_khz\",\"dme_latitude_deg\",\"dme_longitude_deg\","
+               "\"dme_elevation_ft\",\"slaved_variation_deg\",\"magnetic_variation_deg\",\"usageType\","
+               "\"power\"\n"
+               "\"EST\",\"East\",\"VOR-DME\",114500,47.0,8.2444,1500,114500,,,,2,2,\"LO\",\"LOW\"\n"
+               "\"STH\",\"South, "
+               "Field\",\"DME\",111900,46.8,8.0,1000,111900,46.801,8.0,1100,,2,\"LO\",\"LOW\"\n"
+               "\"WS\",\"West\",\"NDB\",402,47.0,7.6333,,,,,,,2,\"LO\",\"MEDIUM\"\n"
+               "\"TAC\",\"Tacan\",\"TACAN\",1176000,47.0,8.0,,,,,,,2,\"HI\",\"HIGH\"\n"
+               "\"NTH\",\"North\",\"VOR\",113300,47.6667,8.0,,,,,,,2,\"HI\",\"HIGH\"\n";
+        settings = WorldScenarioReader::readText("[world]\nnavaids = \"navaids.csv\"\nnavaid_radius = 20\n",
+                                                 (folder / "scenario.toml").string());
+        world.configure(settings, scenario, folder.string(), 30.0, 60.0);
+        write("PLANE LATITUDE", 0, "degrees", 47.0);
+        write("PLANE LONGITUDE", 0, "degrees", 8.0);
+        write("PLANE ALTITUDE", 0, "feet", 3000.0);
+        world.attach(options);
+        options.beforeModules(host, scenario);
+    }
+    bool inWorld(const char* ident) const {
+        const auto& all = world.navaids().navaids();
+        return std::any_of(all.begin(), all.end(), [&](const Navaid& n) { return n.ident == ident; });
+    }
+    RunOptions options;
+};
+
+TEST_F(WorldDataSetTest, StationsWithinTheRadiusJoinTheWorldAndTheFacilityList) {
+    EXPECT_EQ(world.dataSetNavaids().size(), 4u); // the TACAN is left out
+    EXPECT_TRUE(inWorld("EST"));
+    EXPECT_TRUE(inWorld("STH"));
+    EXPECT_TRUE(inWorld("WS"));
+    EXPECT_FALSE(inWorld("NTH"));
+    const std::vector<VorStation>& sent = host.simConnect().stations();
+    ASSERT_EQ(sent.size(), 2u); // the VOR-DME and the DME; nearest first
+    EXPECT_EQ(sent[0].ident, "EST");
+    EXPECT_EQ(sent[0].flags, simconnect::vorHasNavSignal | simconnect::vorHasDme);
+    EXPECT_EQ(sent[1].ident, "STH");
+    EXPECT_EQ(sent[1].flags, simconnect::vorHasDme); // no VOR signal
+
+    // A DME alone: a distance to its own antenna, nothing to steer by.
+    host.state().nav[0].activeKHz = 111900;
+    host.state().adf[0].activeTenths = 4020;
+    fly(frame);
+    EXPECT_EQ(read("NAV HAS NAV", 1, "bool"), 0.0);
+    EXPECT_EQ(read("NAV HAS DME", 1, "bool"), 1.0);
+    EXPECT_NEAR(read("NAV DME", 1, "nmiles"), GreatCircle::distanceNm({47.0, 8.0}, {46.801, 8.0}), 0.05);
+    EXPECT_GT(read("ADF SIGNAL", 1, "number"), 0.0);
+}
+
+TEST_F(WorldDataSetTest, TheFacilityListGrowsAsTheAircraftFlies) {
+    fly(1.0);
+    EXPECT_FALSE(inWorld("NTH"));
+    // 35 nm north: the northern VOR comes within the radius at the next check, and the list the
+    // modules were sent grows by it; nothing is dropped.
+    ASSERT_TRUE(write("PLANE LATITUDE", 0, "degrees", 47.5833));
+    fly(World::navaidSelectionSeconds);
+    EXPECT_TRUE(inWorld("NTH"));
+    EXPECT_TRUE(inWorld("EST"));
+    const std::vector<VorStation>& sent = host.simConnect().stations();
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[2].ident, "NTH");
+    fly(World::navaidSelectionSeconds);
+    EXPECT_EQ(world.navaids().navaids().size(), 4u); // each station joins once
+}
+
+TEST(WorldDataSetReaderTest, TheWorldSectionNamesItsMistakes) {
+    struct Case {
+        const char* text;
+        const char* says;
+    };
+    for (const Case& c :
+         {Case{"[world]\nnavaids = \"\"\n", "navaids"}, Case{"[world]\nnavaids = 3\n", "string"},
+          Case{"[world]\nnavaid_radius = 5\n", "10..1000"}, Case{"[world]\nnavaid = \"real\"\n", "navaid"}}) {
+        try {
+            WorldScenarioReader::readText(c.text, "bad.toml");
+            ADD_FAILURE() << "accepted: " << c.text;
+        } catch (const ScenarioError& error) {
+            EXPECT_EQ(error.line(), 2) << error.what();
+            EXPECT_NE(std::string(error.what()).find(c.says), std::string::npos) << error.what();
+        }
+    }
+    const WorldSettings real = WorldScenarioReader::readText("[world]\nnavaids = \"real\"\n", "x.toml");
+    EXPECT_EQ(real.navaidFile, RealNavaids::builtInPath());
+    EXPECT_EQ(real.navaidRadiusNm, 200.0);
+    Host host;
+    World world(host);
+    WorldSettings missing;
+    missing.navaidFile = "/nonexistent/navaids.csv";
+    EXPECT_THROW(world.configure(missing, Scenario{}, fs::temp_directory_path().string(), 30.0, 1.0),
+                 ScenarioError);
 }
 
 TEST(WorldScenarioReaderTest, ReadsTheSectionsAndNamesTheLineOfEachMistake) {

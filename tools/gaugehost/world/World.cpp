@@ -53,6 +53,8 @@ void World::configure(const WorldSettings& settings, const Scenario& scenario, c
         }
     }
 
+    loadNavaidDataSet(settings, scenario);
+
     aircraft_.configure(settings.flightModel, settings.wind);
     frameRate_ = frameRate > 0.0 ? frameRate : 30.0;
     FlightTrace& trace = recorder_.trace();
@@ -79,8 +81,49 @@ void World::addNavaid(const Navaid& navaid, const std::string& file) {
     }
 }
 
+void World::loadNavaidDataSet(const WorldSettings& settings, const Scenario& scenario) {
+    dataSet_ = RealNavaidFile{};
+    dataSetTaken_.clear();
+    navaidRadiusNm_ = settings.navaidRadiusNm;
+    if (settings.navaidFile.empty()) {
+        return;
+    }
+    try {
+        dataSet_ = RealNavaids::readFile(settings.navaidFile);
+    } catch (const std::exception& error) {
+        throw ScenarioError(scenario.file, 0, std::string("[world] navaids: ") + error.what());
+    }
+    for (const std::string& problem : dataSet_.problems) {
+        host_.warnOnce(problem, "navaid row skipped: " + problem);
+    }
+    dataSetTaken_.assign(dataSet_.navaids.size(), false);
+}
+
+bool World::takeDataSetNavaidsNear(const GeoPoint& position) {
+    if (dataSet_.navaids.empty()) {
+        return false;
+    }
+    bool joined = false;
+    for (const NearbyNavaid& nearby : RealNavaids::near(dataSet_.navaids, position, navaidRadiusNm_)) {
+        const auto index = static_cast<size_t>(nearby.navaid - dataSet_.navaids.data());
+        if (dataSetTaken_[index]) {
+            continue;
+        }
+        dataSetTaken_[index] = true;
+        navaids_.add(*nearby.navaid);
+        if (nearby.navaid->isVhf()) {
+            facilities_.push_back(WorldScenarioReader::toStation(*nearby.navaid));
+        }
+        joined = true;
+    }
+    return joined;
+}
+
 void World::attach(RunOptions& options) {
     options.beforeModules = [this](Host& host, const Scenario&) {
+        const SimState& state = host.state();
+        takeDataSetNavaidsNear(GeoPoint{state.latitudeDegrees, state.longitudeDegrees});
+        sinceNavaidSelection_ = 0.0;
         host.simConnect().setStations(facilities_);
     };
     options.afterRun = [this](Host&, const RunResult& result) {
@@ -94,6 +137,13 @@ void World::attach(RunOptions& options) {
 void World::step(double dt) {
     electrical_.step();
     aircraft_.step(dt);
+    sinceNavaidSelection_ += dt;
+    if (sinceNavaidSelection_ >= navaidSelectionSeconds) {
+        sinceNavaidSelection_ = 0.0;
+        if (takeDataSetNavaidsNear(aircraft_.position().position)) {
+            host_.simConnect().setStations(facilities_);
+        }
+    }
     receivers_.step(aircraft_.position(), dt);
     // The output folder exists once the run has started, so the trace file opens at the first step.
     if (csvWanted_ && !csvTried_) {

@@ -14,6 +14,7 @@
 #include "tools/gaugehost/world/ElectricalSystem.h"
 #include "tools/gaugehost/world/Environment.h"
 #include "tools/gaugehost/world/NavaidTable.h"
+#include "tools/gaugehost/world/RealNavaids.h"
 #include "tools/gaugehost/world/ReceiverLink.h"
 #include "tools/gaugehost/world/TraceRecorder.h"
 #include "tools/gaugehost/world/WorldSettings.h"
@@ -38,6 +39,10 @@ public:
     // Sets the run's hooks: the facility list before the modules load, the report after the run.
     void attach(RunOptions& options);
 
+    // Stations of a navaid data set join the world as they come within this many seconds' check of
+    // the aircraft; the facility list the modules were sent grows with them.
+    static constexpr double navaidSelectionSeconds = 10.0;
+
     // The host's VOR facility list: every VHF navaid, the [[stations]] entries as written.
     const std::vector<VorStation>& facilities() const noexcept { return facilities_; }
 
@@ -54,13 +59,25 @@ public:
     const std::string& tracePath() const noexcept { return tracePath_; }
     const std::string& reportPath() const noexcept { return reportPath_; }
 
+    // The stations of the scenario's navaid data set (empty without one), whether in the world yet
+    // or not.
+    const std::vector<Navaid>& dataSetNavaids() const noexcept { return dataSet_.navaids; }
+
 private:
     void addNavaid(const Navaid& navaid, const std::string& file);
+    void loadNavaidDataSet(const WorldSettings& settings, const Scenario& scenario);
+    // Adds the data set's stations within the radius of `position` not yet in the world, nearest
+    // first; true when any joined.
+    bool takeDataSetNavaidsNear(const GeoPoint& position);
 
     Host& host_;
     Scenario scenario_; // as configured: its actions and screenshots go into the report
     NavaidTable navaids_;
     std::vector<VorStation> facilities_;
+    RealNavaidFile dataSet_;
+    std::vector<bool> dataSetTaken_; // per data set station: in the world already
+    double navaidRadiusNm_ = 0.0;
+    double sinceNavaidSelection_ = 0.0;
     AircraftLink aircraft_;
     Environment environment_;
     ElectricalSystem electrical_;

@@ -4,12 +4,14 @@
 #include "tools/gaugehost/ScenarioSection.h"
 #include "tools/gaugehost/world/Angles.h"
 #include "tools/gaugehost/world/NavaidTable.h"
+#include "tools/gaugehost/world/RealNavaids.h"
 
 #include <toml++/toml.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <set>
@@ -57,6 +59,8 @@ double defaultRange(NavaidKind kind) {
         return 25.0;
     case NavaidKind::Ndb:
         return 30.0;
+    case NavaidKind::Dme:
+        return 60.0;
     }
     return 40.0;
 }
@@ -133,6 +137,35 @@ void readTrace(const std::string& file, const toml::table& table, WorldSettings&
     t.finish();
 }
 
+// A data set named by the scenario is found next to it; "real" is the one that comes with gaugehost.
+std::string navaidFilePath(const std::string& file, const std::string& value) {
+    if (value == "real") {
+        return RealNavaids::builtInPath();
+    }
+    std::filesystem::path path(value);
+    if (path.is_relative()) {
+        path = std::filesystem::path(file).parent_path() / path;
+    }
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    return (ec ? path : absolute).lexically_normal().string();
+}
+
+void readWorld(const std::string& file, const toml::table& table, WorldSettings& settings) {
+    Table t(file, table, "[world]");
+    if (const std::optional<std::string> navaids = t.string("navaids")) {
+        if (navaids->empty()) {
+            t.fail(*t.find("navaids"), t.where("navaids") + " must be \"real\" or the path of a navaid file");
+        }
+        settings.navaidFile = navaidFilePath(file, *navaids);
+    }
+    settings.navaidRadiusNm = t.number("navaid_radius", settings.navaidRadiusNm);
+    if (!(settings.navaidRadiusNm >= 10.0 && settings.navaidRadiusNm <= 1000.0)) {
+        t.fail(*t.find("navaid_radius"), t.where("navaid_radius") + " must lie in 10..1000 nm");
+    }
+    t.finish();
+}
+
 const toml::table& tableOf(const std::string& file, const toml::node& node, const std::string& name) {
     if (!node.is_table()) {
         throw ScenarioError(file, lineOf(node), name + " must be a table");
@@ -143,7 +176,7 @@ const toml::table& tableOf(const std::string& file, const toml::node& node, cons
 } // namespace
 
 const std::vector<std::string>& WorldScenarioReader::sectionNames() {
-    static const std::vector<std::string> names{"navaid", "wind", "flight_model", "trace"};
+    static const std::vector<std::string> names{"navaid", "wind", "flight_model", "trace", "world"};
     return names;
 }
 
@@ -173,6 +206,9 @@ WorldSettings WorldScenarioReader::readText(std::string_view text, const std::st
     }
     if (const toml::node* trace = root.get("trace")) {
         readTrace(sourceName, tableOf(sourceName, *trace, "[trace]"), settings);
+    }
+    if (const toml::node* world = root.get("world")) {
+        readWorld(sourceName, tableOf(sourceName, *world, "[world]"), settings);
     }
     return settings;
 }
@@ -216,7 +252,8 @@ VorStation WorldScenarioReader::toStation(const Navaid& n) {
     station.altitudeMetres = n.elevationFeet * metresPerFoot;
     station.magneticVariation = static_cast<float>(n.magneticVariationDegrees);
     station.frequencyHz = n.frequencyHz;
-    station.flags = simconnect::vorHasNavSignal;
+    // A DME alone sends no VOR signal: the entry carries only its DME.
+    station.flags = n.kind == NavaidKind::Dme ? 0U : simconnect::vorHasNavSignal;
     if (n.dme) {
         station.flags |= simconnect::vorHasDme;
     }

@@ -12,6 +12,9 @@
 //   [wind]                from (degrees true), speed (knots)
 //   [flight_model]        cruise_speed (knots)
 //   [trace]               interval (seconds, 0 = every frame), csv (bool), report (bool)
+//   [world]               navaids ("real" for the world data set that comes with gaugehost, or the
+//                         path of a file in its format, relative to the scenario's folder),
+//                         navaid_radius (nm, 10..1000, default 200)
 //
 // Every problem is a ScenarioError naming the file, the line and what is wrong.
 #include "tools/gaugehost/SimConnectServer.h"

@@ -4,13 +4,18 @@
 #include "tools/gaugehost/world/FlightModel.h"
 #include "tools/gaugehost/world/Navaid.h"
 
+#include <string>
 #include <vector>
 
 namespace gaugehost::world {
 
 struct WorldSettings {
     std::vector<Navaid> navaids; // [[navaid]] entries, in the order given
-    Wind wind;                   // [wind]
+    // [world] navaids: a navaid data set file (absolute; "real" is the one that comes with
+    // gaugehost), empty for none; its stations within `navaidRadiusNm` of the aircraft join the world.
+    std::string navaidFile;
+    double navaidRadiusNm = 200.0;
+    Wind wind; // [wind]
     FlightModel::Parameters flightModel;
     double traceInterval = 0.0; // [trace] interval: seconds between rows, 0 = every frame
     bool traceCsv = true;       // [trace] csv: write out/trace.csv
