@@ -2,8 +2,12 @@
 
 namespace gaugehost::world {
 
+// Straight from the stream's buffer: the stream's own get() and peek() build a sentry per character,
+// which made reading the world data set several times slower.
+int CsvReader::peek() { return buffer_->sgetc(); }
+
 int CsvReader::get() {
-    const int c = in_.get();
+    const int c = buffer_->sbumpc();
     if (c == '\n') {
         ++line_;
     }
@@ -14,7 +18,7 @@ bool CsvReader::atLineEnd(int c) {
     if (c == std::char_traits<char>::eof() || c == '\n') {
         return true;
     }
-    if (c == '\r' && in_.peek() == '\n') {
+    if (c == '\r' && peek() == '\n') {
         get();
         return true;
     }
@@ -39,7 +43,7 @@ bool CsvReader::next(CsvRecord& record) {
     record.fields.clear();
     record.error.clear();
     for (;;) {
-        const int c = in_.peek();
+        const int c = peek();
         if (c == std::char_traits<char>::eof()) {
             return false;
         }
@@ -47,7 +51,7 @@ bool CsvReader::next(CsvRecord& record) {
             get();
         } else if (c == '\r') {
             get();
-            if (in_.peek() != '\n') {
+            if (peek() != '\n') {
                 record.line = line_;
                 record.error = "a carriage return without a line feed";
                 skipRestOfLine();
@@ -80,7 +84,7 @@ bool CsvReader::next(CsvRecord& record) {
 }
 
 CsvReader::FieldEnd CsvReader::readField(std::string& field, std::string& error) {
-    if (in_.peek() == '"') {
+    if (peek() == '"') {
         get();
         return readQuoted(field, error);
     }
@@ -112,7 +116,7 @@ CsvReader::FieldEnd CsvReader::readQuoted(std::string& field, std::string& error
             return FieldEnd::Error;
         }
         if (c == '"') {
-            if (in_.peek() != '"') {
+            if (peek() != '"') {
                 return afterField(get(), error);
             }
             get();

@@ -24,7 +24,7 @@ public:
     static constexpr size_t maxFieldBytes = 4096;
     static constexpr size_t maxFields = 256;
 
-    explicit CsvReader(std::istream& in) : in_(in) {}
+    explicit CsvReader(std::istream& in) : buffer_(in.rdbuf()) {}
 
     // The next record, good or malformed; false at the end of the input. Blank lines are skipped.
     bool next(CsvRecord& record);
@@ -38,10 +38,11 @@ private:
     bool append(std::string& field, char c, std::string& error);
     void skipRestOfLine();
     int get();
+    int peek();
     // True when the input ends here or a line end follows (consumed).
     bool atLineEnd(int c);
 
-    std::istream& in_;
+    std::streambuf* buffer_;
     size_t line_ = 1;
 };
 
