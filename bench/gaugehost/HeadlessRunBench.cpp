@@ -8,10 +8,10 @@
 //   host_us       the rest: the host's own work (world, PANELS, SimConnect, logging)
 //   host_pct      host_us as a share of the frame; only the "Profiled" run, which times every
 //                 call from a module into the host, can tell those calls from the modules' work
-#include "tools/gaugehost/DefaultScenario.h"
-#include "tools/gaugehost/Host.h"
-#include "tools/gaugehost/ScenarioParser.h"
-#include "tools/gaugehost/ScenarioRunner.h"
+#include "tools/gaugehost/host/Host.h"
+#include "tools/gaugehost/scenario/DefaultScenario.h"
+#include "tools/gaugehost/scenario/ScenarioParser.h"
+#include "tools/gaugehost/scenario/ScenarioRunner.h"
 
 #if defined(GAUGEHOST_BENCH_WORLD)
 #include "tools/gaugehost/world/World.h"

@@ -2,9 +2,9 @@
 // controls and flight model, four receivers with their station search, the trace row (streamed to
 // CSV or kept in memory only) and the watch of state changes. The built-in scenario's navaids, the
 // autopilot's servos in charge, NAV 1 on a VOR-DME and the ADF on an NDB.
-#include "tools/gaugehost/DefaultScenario.h"
-#include "tools/gaugehost/Host.h"
-#include "tools/gaugehost/ScenarioParser.h"
+#include "tools/gaugehost/host/Host.h"
+#include "tools/gaugehost/scenario/DefaultScenario.h"
+#include "tools/gaugehost/scenario/ScenarioParser.h"
 #include "tools/gaugehost/world/World.h"
 #include "tools/gaugehost/world/WorldScenarioReader.h"
 

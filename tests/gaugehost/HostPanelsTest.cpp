@@ -1,7 +1,7 @@
 // The PANELS slots as the modules call them: named variables, key events and their effects, module
 // variables and calculator code.
 #include "host/HostRecords.h"
-#include "tools/gaugehost/Host.h"
+#include "tools/gaugehost/host/Host.h"
 
 #include <gtest/gtest.h>
 

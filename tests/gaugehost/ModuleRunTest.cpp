@@ -1,9 +1,9 @@
 // Runs of the test module through the whole host: the contract's order of calls, surfaces, the
 // services the module reaches by name, expectations, screenshots, the log and the state files.
 #include "tests/gaugehost/TestRecord.h"
-#include "tools/gaugehost/Host.h"
-#include "tools/gaugehost/ScenarioParser.h"
-#include "tools/gaugehost/ScenarioRunner.h"
+#include "tools/gaugehost/host/Host.h"
+#include "tools/gaugehost/scenario/ScenarioParser.h"
+#include "tools/gaugehost/scenario/ScenarioRunner.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>

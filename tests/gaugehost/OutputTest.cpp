@@ -1,8 +1,8 @@
 // What the host writes for the user: the event log's JSON and the staged aircraft folder, which must
 // never lead a write into a real aircraft's files.
-#include "tools/gaugehost/EventLog.h"
-#include "tools/gaugehost/Sandbox.h"
-#include "tools/gaugehost/SyntheticAircraft.h"
+#include "tools/gaugehost/outputs/EventLog.h"
+#include "tools/gaugehost/outputs/Sandbox.h"
+#include "tools/gaugehost/outputs/SyntheticAircraft.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

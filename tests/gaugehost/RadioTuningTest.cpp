@@ -1,5 +1,5 @@
 // The host's tuning rules: bands, steps, wraps and the set events' encodings.
-#include "tools/gaugehost/RadioTuning.h"
+#include "tools/gaugehost/host/RadioTuning.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Scenario files: what a good one turns into, and the file, line and reason for a bad one.
-#include "tools/gaugehost/ScenarioParser.h"
-#include "tools/gaugehost/DefaultScenario.h"
-#include "tools/gaugehost/Host.h"
-#include "tools/gaugehost/ScenarioError.h"
+#include "tools/gaugehost/scenario/ScenarioParser.h"
+#include "tools/gaugehost/host/Host.h"
+#include "tools/gaugehost/scenario/DefaultScenario.h"
+#include "tools/gaugehost/scenario/ScenarioError.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The SimConnect stand-in's routing: notification groups with priority and masking, the host's own
 // handling, transmissions that never come back to their sender, exceptions and the VOR list.
-#include "tools/gaugehost/Host.h"
-#include "tools/gaugehost/SimConnectMessages.h"
+#include "tools/gaugehost/host/Host.h"
+#include "tools/gaugehost/host/SimConnectMessages.h"
 
 #include <gtest/gtest.h>
 

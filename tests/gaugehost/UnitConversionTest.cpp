@@ -1,6 +1,6 @@
 // Simulation variables read through the PANELS slots in the units the modules use: a value is set
 // in one unit and read back in another, names and units matched without regard to case.
-#include "tools/gaugehost/Host.h"
+#include "tools/gaugehost/host/Host.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // pictures embedded in time order, the plots drawn from the trace with the events marked.
 #include "MarkupChecker.h"
 
-#include "tools/gaugehost/world/Base64.h"
-#include "tools/gaugehost/world/FlightReport.h"
+#include "tools/gaugehost/report/Base64.h"
+#include "tools/gaugehost/report/FlightReport.h"
+#include "tools/gaugehost/report/SvgPlot.h"
 #include "tools/gaugehost/world/FlightTrace.h"
-#include "tools/gaugehost/world/SvgPlot.h"
 
 #include <gtest/gtest.h>
 

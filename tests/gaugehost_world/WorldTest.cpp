@@ -4,12 +4,12 @@
 // and report without allocating per frame.
 #include "MarkupChecker.h"
 
-#include "tools/gaugehost/Host.h"
-#include "tools/gaugehost/ScenarioError.h"
-#include "tools/gaugehost/ScenarioParser.h"
-#include "tools/gaugehost/ScenarioRunner.h"
+#include "tools/gaugehost/host/Host.h"
+#include "tools/gaugehost/report/ReportBuilder.h"
+#include "tools/gaugehost/scenario/ScenarioError.h"
+#include "tools/gaugehost/scenario/ScenarioParser.h"
+#include "tools/gaugehost/scenario/ScenarioRunner.h"
 #include "tools/gaugehost/world/Angles.h"
-#include "tools/gaugehost/world/ReportBuilder.h"
 #include "tools/gaugehost/world/World.h"
 #include "tools/gaugehost/world/WorldScenarioReader.h"
 

@@ -10,8 +10,8 @@
 // nose up positive); "DELTA HEADING RATE" is positive turning right; "AILERON LEFT DEFLECTION"
 // positive with the left aileron down (rolling right); "ELEVATOR DEFLECTION" positive trailing
 // edge down (nose down).
-#include "tools/gaugehost/NamedVariables.h"
-#include "tools/gaugehost/SimState.h"
+#include "tools/gaugehost/host/NamedVariables.h"
+#include "tools/gaugehost/host/SimState.h"
 #include "tools/gaugehost/world/FlightControls.h"
 #include "tools/gaugehost/world/FlightModel.h"
 #include "tools/gaugehost/world/NavReceiver.h"

@@ -7,8 +7,8 @@
 // The aircraft starts powered (28 V, avionics on, as the host's own variables start) and in the
 // cockpit ("Interior" 1), unless the scenario says otherwise. The two views of the bus voltage are
 // kept equal: whichever the scenario sets or steps last is copied to the other.
-#include "tools/gaugehost/NamedVariables.h"
-#include "tools/gaugehost/SimState.h"
+#include "tools/gaugehost/host/NamedVariables.h"
+#include "tools/gaugehost/host/SimState.h"
 
 #include <cstdint>
 

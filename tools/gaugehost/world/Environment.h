@@ -2,7 +2,7 @@
 // The air around the aircraft: the outside air temperature falls with height at the standard lapse
 // rate from a sea-level temperature. Setting "AMBIENT TEMPERATURE" sets the air mass so that the
 // present height reads that temperature; the reading then follows the aircraft up and down.
-#include "tools/gaugehost/SimState.h"
+#include "tools/gaugehost/host/SimState.h"
 
 namespace gaugehost::world {
 

@@ -4,7 +4,7 @@
 // modules read ("NAV HAS NAV", "NAV RADIAL", "NAV CDI", "NAV TOFROM", "NAV HAS LOCALIZER",
 // "NAV GLIDE SLOPE ERROR", "NAV GS FLAG", "NAV DME", "NAV DMESPEED", "HSI CDI NEEDLE", "ADF SIGNAL",
 // "ADF RADIAL", ...). These are computed: a scenario cannot set them while the world runs.
-#include "tools/gaugehost/SimState.h"
+#include "tools/gaugehost/host/SimState.h"
 #include "tools/gaugehost/world/AdfReceiver.h"
 #include "tools/gaugehost/world/NavReceiver.h"
 

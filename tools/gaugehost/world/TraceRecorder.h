@@ -2,9 +2,9 @@
 // Takes the trace's rows from the world and the host's state (the aircraft, the controls, the
 // receivers, the autopilot's variables), and notes the changes of state a builder wants to see on
 // the time axis: the autopilot engaging and letting go, the buses, a NAV signal found or lost.
-#include "tools/gaugehost/NamedVariables.h"
-#include "tools/gaugehost/SimState.h"
-#include "tools/gaugehost/world/FlightReport.h"
+#include "tools/gaugehost/host/NamedVariables.h"
+#include "tools/gaugehost/host/SimState.h"
+#include "tools/gaugehost/report/FlightReport.h"
 #include "tools/gaugehost/world/FlightTrace.h"
 
 #include <functional>

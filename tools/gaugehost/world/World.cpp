@@ -1,8 +1,8 @@
 #include "tools/gaugehost/world/World.h"
 
-#include "tools/gaugehost/ScenarioError.h"
-#include "tools/gaugehost/WorldComponent.h"
-#include "tools/gaugehost/world/ReportBuilder.h"
+#include "tools/gaugehost/host/WorldComponent.h"
+#include "tools/gaugehost/report/ReportBuilder.h"
+#include "tools/gaugehost/scenario/ScenarioError.h"
 #include "tools/gaugehost/world/WorldScenarioReader.h"
 
 #include <cmath>

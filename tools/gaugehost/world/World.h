@@ -7,9 +7,9 @@
 // state, so that scenarios may name them), configure it with the scenario, attach it to the run's
 // options (it gives the host its VOR facility list before the modules load and writes the report
 // after the run), then run the scenario.
-#include "tools/gaugehost/Host.h"
-#include "tools/gaugehost/Scenario.h"
-#include "tools/gaugehost/ScenarioRunner.h"
+#include "tools/gaugehost/host/Host.h"
+#include "tools/gaugehost/scenario/Scenario.h"
+#include "tools/gaugehost/scenario/ScenarioRunner.h"
 #include "tools/gaugehost/world/AircraftLink.h"
 #include "tools/gaugehost/world/ElectricalSystem.h"
 #include "tools/gaugehost/world/Environment.h"

@@ -1,7 +1,7 @@
 #include "tools/gaugehost/world/WorldScenarioReader.h"
 
-#include "tools/gaugehost/ScenarioError.h"
-#include "tools/gaugehost/ScenarioSection.h"
+#include "tools/gaugehost/scenario/ScenarioError.h"
+#include "tools/gaugehost/scenario/ScenarioSection.h"
 #include "tools/gaugehost/world/Angles.h"
 #include "tools/gaugehost/world/NavaidTable.h"
 #include "tools/gaugehost/world/RealNavaids.h"

@@ -17,7 +17,7 @@
 //                         navaid_radius (nm, 10..1000, default 200)
 //
 // Every problem is a ScenarioError naming the file, the line and what is wrong.
-#include "tools/gaugehost/SimConnectServer.h"
+#include "tools/gaugehost/host/SimConnectServer.h"
 #include "tools/gaugehost/world/WorldSettings.h"
 
 #include <string>

@@ -1,0 +1,122 @@
+#include "tools/gaugehost/host/CrashReporter.h"
+
+#include <csignal>
+#include <cstring>
+#include <initializer_list>
+#include <unistd.h>
+
+namespace gaugehost {
+namespace {
+
+struct Context {
+    const char* module = nullptr;
+    const char* gauge = nullptr;
+    const char* call = nullptr;
+    int service = -1;
+    int64_t frame = 0;
+    bool inside = false;
+};
+
+volatile sig_atomic_t handling = 0;
+Context context;
+
+void put(const char* text) noexcept {
+    if (text != nullptr) {
+        const ssize_t ignored = write(STDERR_FILENO, text, std::strlen(text));
+        (void)ignored;
+    }
+}
+
+void putNumber(int64_t value) noexcept {
+    char digits[24];
+    int length = 0;
+    const bool negative = value < 0;
+    uint64_t rest = negative ? static_cast<uint64_t>(-(value + 1)) + 1 : static_cast<uint64_t>(value);
+    do {
+        digits[length++] = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0 && length < 22);
+    char text[24];
+    int at = 0;
+    if (negative) {
+        text[at++] = '-';
+    }
+    while (length > 0) {
+        text[at++] = digits[--length];
+    }
+    text[at] = 0;
+    put(text);
+}
+
+const char* signalName(int signal) noexcept {
+    switch (signal) {
+    case SIGSEGV:
+        return "SIGSEGV (invalid memory access)";
+    case SIGBUS:
+        return "SIGBUS";
+    case SIGFPE:
+        return "SIGFPE (arithmetic error)";
+    case SIGILL:
+        return "SIGILL (illegal instruction)";
+    case SIGABRT:
+        return "SIGABRT (abort)";
+    default:
+        return "a fatal signal";
+    }
+}
+
+void onFatalSignal(int signal) {
+    if (handling != 0) {
+        _exit(3);
+    }
+    handling = 1;
+    put("gaugehost: ");
+    put(signalName(signal));
+    if (context.inside) {
+        put(" inside module ");
+        put(context.module);
+        if (context.gauge != nullptr) {
+            put(", gauge \"");
+            put(context.gauge);
+            put("\"");
+        }
+        put(", ");
+        put(context.call);
+        if (context.service >= 0) {
+            put(" ");
+            putNumber(context.service);
+        }
+    } else {
+        put(" in the host");
+    }
+    put(", frame ");
+    putNumber(context.frame);
+    put("; the run cannot continue\n");
+    _exit(3);
+}
+
+} // namespace
+
+void CrashReporter::install() noexcept {
+    for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+        struct sigaction action {};
+        action.sa_handler = onFatalSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND;
+        sigaction(signal, &action, nullptr);
+    }
+}
+
+void CrashReporter::enter(const char* module, const char* gauge, const char* call, int service) noexcept {
+    context.module = module;
+    context.gauge = gauge;
+    context.call = call;
+    context.service = service;
+    context.inside = true;
+}
+
+void CrashReporter::leave() noexcept { context.inside = false; }
+
+void CrashReporter::setFrame(int64_t frame) noexcept { context.frame = frame; }
+
+} // namespace gaugehost

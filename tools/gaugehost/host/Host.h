@@ -1,0 +1,148 @@
+#pragma once
+// Everything the host process provides to the gauge modules: the PANELS function table, the
+// SimConnect stand-in, the sound stand-in, virtual time and the message box, over one simulated
+// aircraft. The C functions the modules call (the PANELS slots and the exported SimConnect_*, S_*
+// and GaugeHost_* functions) reach the one current Host; there is at most one at a time.
+#include "tools/gaugehost/host/HostEvents.h"
+#include "tools/gaugehost/host/NamedVariables.h"
+#include "tools/gaugehost/host/SimConnectServer.h"
+#include "tools/gaugehost/host/SimState.h"
+#include "tools/gaugehost/host/SoundStandIn.h"
+#include "tools/gaugehost/host/Units.h"
+#include "tools/gaugehost/host/VirtualClock.h"
+#include "tools/gaugehost/outputs/EventLog.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gaugehost {
+
+// Something the modules did that scenarios can expect.
+struct Observation {
+    enum class Kind {
+        KeyEvent,   // trigger_key_event
+        Transmit,   // SimConnect_TransmitClientEvent (mapped or not)
+        SoundStart, // S_Play
+        SoundStop,  // S_Stop
+        MessageBox,
+    };
+    Kind kind;
+    double seconds;
+    uint32_t eventId = 0; // host event number (Transmit: 0 when the client id was not mapped)
+    uint32_t data = 0;
+    int32_t soundId = 0;
+    std::string text; // message box: "caption: text"
+};
+
+class Host {
+public:
+    static constexpr size_t panelsTableBytes = 0x250;
+
+    Host();
+    ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    // The host the C entry points reach; null when none exists.
+    static Host* current() noexcept;
+
+    // The PANELS table the modules' ImportTable must point at.
+    void* panelsTable() noexcept { return panels_.data(); }
+
+    SimState& state() noexcept { return state_; }
+    const UnitTable& units() const noexcept { return units_; }
+    NamedVariables& namedVariables() noexcept { return named_; }
+    HostEvents& hostEvents() noexcept { return events_; }
+    SimConnectServer& simConnect() noexcept { return simconnect_; }
+    SoundStandIn& sounds() noexcept { return sounds_; }
+    VirtualClock& clock() noexcept { return clock_; }
+    EventLog& log() noexcept { return log_; }
+    const std::vector<Observation>& observations() const noexcept { return observations_; }
+
+    // Logs a warning once per key (repeated host calls with the same problem stay one line).
+    void warnOnce(const std::string& key, std::string_view text);
+    int64_t warningCount() const noexcept { return warnings_; }
+
+    // Named variable writes are logged when they change the value (or always, when set).
+    void setLogEveryNamedWrite(bool always) noexcept { logEveryNamedWrite_ = always; }
+    // A named variable written by the cockpit (the scenario), logged with that source.
+    void setNamedFromCockpit(std::string_view name, double value);
+
+    // Names for element pointers, so element-list calls are logged by gauge.
+    void nameElement(const void* element, std::string name);
+
+    // Measures the time spent in the host's own code reached from the modules (PANELS, SimConnect,
+    // sounds, time), for the benchmark's share of host work. Off by default: timing every call has
+    // a cost of its own.
+    void setProfiling(bool on) noexcept { profiling_ = on; }
+    bool profiling() const noexcept { return profiling_; }
+    int64_t hostCallNanoseconds() const noexcept { return hostCallNanos_; }
+    int64_t hostCallCount() const noexcept { return hostCalls_; }
+    void resetHostCallTime() noexcept {
+        hostCallNanos_ = 0;
+        hostCalls_ = 0;
+    }
+    void addHostCallTime(int64_t nanos) noexcept {
+        hostCallNanos_ += nanos;
+        ++hostCalls_;
+    }
+
+    // --- PANELS ----------------------------------------------------------------------------------
+    int32_t elementListQuery(void* element);
+    void elementListCall(const char* call, void* element);
+    int32_t triggerKeyEvent(uint32_t eventId, uint32_t value);
+    void lookupVar(void* moduleVariable);
+    int32_t registerNamedVariable(const char* name);
+    double getNamedVariableValue(int32_t id);
+    void setNamedVariableValue(int32_t id, double value);
+    int32_t executeCalculatorCode(const char* code, double* f, int32_t* i, const char** s);
+    int32_t getUnitsEnum(const char* unit);
+    int32_t getAircraftVarEnum(const char* name);
+    double aircraftVarget(int32_t variable, int32_t unit, int32_t index);
+
+    // A simulation variable converted into a unit, as aircraft_varget reads it.
+    double readVariable(SimVarId variable, UnitId unit, int32_t index);
+    // The value of a module variable lookup_var answers (3, 4: local hour, minute; 6, 7: UTC).
+    bool moduleVariable(int32_t id, double& value) const;
+
+    // --- sounds, message box ------------------------------------------------------------------
+    int32_t createSound(int32_t soundId, int32_t loop);
+    void playSound(int32_t handle);
+    void stopSound(int32_t handle);
+    int32_t messageBox(const char16_t* text, const char16_t* caption, uint32_t type);
+
+    // --- the keyboard ----------------------------------------------------------------------------
+    // A host event raised as the keyboard would: through the notification groups, then the host.
+    SimConnectServer::RaiseResult raiseHostEvent(uint32_t eventId, uint32_t data, const char* source);
+
+private:
+    void buildPanelsTable();
+    void observe(Observation observation);
+    std::string applyHostEvent(uint32_t eventId, uint32_t data);
+
+    UnitTable units_;
+    SimState state_;
+    NamedVariables named_;
+    HostEvents events_;
+    EventLog log_;
+    SimConnectServer simconnect_;
+    SoundStandIn sounds_;
+    VirtualClock clock_;
+    std::vector<Observation> observations_;
+    std::array<void*, panelsTableBytes / sizeof(void*)> panels_{};
+    std::set<std::string> warned_;
+    int64_t warnings_ = 0;
+    bool logEveryNamedWrite_ = false;
+    bool profiling_ = false;
+    int64_t hostCallNanos_ = 0;
+    int64_t hostCalls_ = 0;
+    std::map<const void*, std::string> elementNames_;
+    std::string calculatorResult_; // the text answer of the last calculator call stays readable
+};
+
+} // namespace gaugehost

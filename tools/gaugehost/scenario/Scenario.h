@@ -1,0 +1,153 @@
+#pragma once
+// A scenario: the initial state of the aircraft and the cockpit, a timeline of cockpit actions,
+// screenshots and expectations. Read from TOML by ScenarioParser; the format is in SCENARIOS.md.
+#include "tools/gaugehost/host/SimConnectServer.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace gaugehost {
+
+struct SourceLocation {
+    std::string file;
+    int line = 0;
+};
+
+// A cockpit variable: a named variable, or a simulation variable with index and unit.
+struct VariableRef {
+    bool simVar = false;
+    std::string name;
+    int index = 0;
+    std::string unit; // simulation variables; empty: the variable's own default unit
+    std::string describe() const;
+};
+
+struct Action {
+    enum class Type {
+        Set,   // variable := value
+        Step,  // variable += by, `count` times, `interval` apart
+        Press, // variable := value, then := released after `hold` seconds
+        Event, // a host event raised as the keyboard would
+        Pause, // the simulation pauses ("Paused" = 1, the world stands still) or resumes
+    };
+    Type type = Type::Set;
+    double at = 0.0;
+    SourceLocation where;
+    VariableRef target;
+    double value = 1.0;
+    double by = 1.0;
+    int count = 1;
+    double interval = 0.1;
+    double hold = 0.2;
+    double released = 0.0;
+    uint32_t eventId = 0;
+    uint32_t data = 0;
+    bool pause = true;
+};
+
+struct Screenshot {
+    double at = 0.0;
+    std::string name;                // file prefix; empty: from the time
+    std::vector<std::string> gauges; // empty: every gauge
+    SourceLocation where;
+};
+
+struct Expectation {
+    enum class Type {
+        Value,      // a variable's value at a time
+        Event,      // an event the modules sent within a time window
+        Sound,      // a sound started within a time window
+        MessageBox, // a message box shown within a time window
+    };
+    enum class Sender { Any, SimConnect, KeyEvent };
+    // A value expectation is checked at one moment, or over a window of frames: the value stays in
+    // its band at every frame of [from, to], or reaches it at some frame.
+    enum class Window { None, Stays, Reaches };
+    Type type = Type::Value;
+    Window window = Window::None;
+    SourceLocation where;
+    double at = 0.0;   // Value: when to check
+    double from = 0.0; // windows: [from, to]
+    double to = 0.0;
+    VariableRef target;
+    std::optional<double> equals;
+    double tolerance = 1e-6;
+    std::optional<double> minimum;
+    std::optional<double> maximum;
+    std::optional<VariableRef> relativeTo; // the band applies to value - this variable's value
+    bool angular = false;                  // differences on the circle, wrapped to -180..180
+    std::optional<double> spanMax;         // windows: max - min over the window at most this
+    uint32_t eventId = 0;
+    std::string eventName;
+    std::optional<uint32_t> data;
+    Sender sender = Sender::Any;
+    int32_t soundId = 0;
+    std::string text;             // message box: a part of "caption: text"
+    std::optional<int64_t> count; // exact number; without it at least `atLeast`
+    int64_t atLeast = 1;
+
+    bool overWindow() const noexcept { return type != Type::Value || window != Window::None; }
+    double checkTime() const noexcept { return overWindow() ? to : at; }
+};
+
+struct InitialValue {
+    VariableRef target;
+    double value = 0.0;
+    SourceLocation where;
+};
+
+// NOLINTNEXTLINE(bugprone-reserved-identifier): names the compiler's own copy loop over the array member.
+struct Scenario {
+    std::string file; // where it was read from ("<built-in default>" for the built-in one)
+    std::string text; // the scenario as read, for the readers of extension sections
+
+    // [run]
+    double frameRate = 30.0;
+    double duration = 0.0; // 0: one second after the last timed entry
+    bool extraServices = false;
+    bool logEveryNamedWrite = false;
+    bool screenshots = true; // off: screenshot entries are skipped (benchmarks)
+
+    // [modules]
+    std::string avionics = "Zarn"; // "Zarn", "Tovi" or "none"
+    bool illumination = true;
+
+    // [host]
+    bool simConnectAvailable = true;
+    std::optional<double> kohlsmanStepMb;
+    bool rxpInstalled = false;
+    bool sandboxHome = true;
+    int32_t clockStartMs = 0;
+    uint32_t vorEntriesPerMessage = 32;
+
+    // [aircraft]
+    std::string title = "Zarnwing";
+    std::string aircraftFolder = "synthetic"; // a folder, "synthetic" or "none"
+
+    // [time]
+    std::optional<double> zuluSeconds;
+    std::optional<double> localSeconds;
+    double localOffsetHours = 0.0;
+
+    // Initial values in the order given: power, radios, aircraft, [named], [simvars].
+    std::vector<InitialValue> initial;
+
+    // [documents]
+    std::optional<std::vector<std::string>> comChannels[2];
+    std::optional<std::pair<int32_t, int32_t>> dmeFrequency;
+    std::optional<int32_t> vfrCode;
+
+    std::vector<VorStation> stations;
+    std::vector<Action> actions;
+    std::vector<Screenshot> screenshotsAt;
+    std::vector<Expectation> expectations;
+
+    // The last time any timed entry needs, the end of a press or step series included.
+    double lastTimedEntry() const;
+    double effectiveDuration() const;
+};
+
+} // namespace gaugehost

@@ -1,0 +1,842 @@
+#include "tools/gaugehost/scenario/ScenarioRunner.h"
+
+#include "tools/gaugehost/host/CrashReporter.h"
+#include "tools/gaugehost/host/Host.h"
+#include "tools/gaugehost/outputs/ProgressBar.h"
+#include "tools/gaugehost/outputs/Sandbox.h"
+#include "tools/gaugehost/scenario/ScenarioError.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <limits>
+
+namespace gaugehost {
+namespace {
+
+constexpr double epsilon = 1e-9;
+
+int64_t wallNanos() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+std::string formatNumber(double value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.10g", value);
+    return buffer;
+}
+
+std::string formatTime(double seconds) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.3f s", seconds);
+    return buffer;
+}
+
+std::string location(const SourceLocation& where) {
+    return where.file + (where.line > 0 ? ":" + std::to_string(where.line) : std::string());
+}
+
+// An angle's difference on the circle, -180 to 180 degrees.
+double onCircle(double degrees) { return std::remainder(degrees, 360.0); }
+
+// How far a value lies outside an expectation's band: 0 or less inside it.
+double excessOf(const Expectation& e, double value) {
+    double excess = -std::numeric_limits<double>::infinity();
+    if (e.equals) {
+        const double off = e.angular ? onCircle(value - *e.equals) : value - *e.equals;
+        excess = std::max(excess, std::fabs(off) - e.tolerance);
+    }
+    if (e.minimum) {
+        excess = std::max(excess, *e.minimum - value);
+    }
+    if (e.maximum) {
+        excess = std::max(excess, value - *e.maximum);
+    }
+    return std::isnan(value) ? std::numeric_limits<double>::infinity() : excess;
+}
+
+// The band in words: "5000 ± 20", "at least 3, at most 5".
+std::string bandText(const Expectation& e) {
+    std::string wanted;
+    if (e.equals) {
+        wanted =
+            formatNumber(*e.equals) + (e.tolerance > 0.0 ? " ± " + formatNumber(e.tolerance) : std::string());
+    }
+    if (e.minimum) {
+        wanted += (wanted.empty() ? "at least " : ", at least ") + formatNumber(*e.minimum);
+    }
+    if (e.maximum) {
+        wanted += (wanted.empty() ? "at most " : ", at most ") + formatNumber(*e.maximum);
+    }
+    if (e.angular && !wanted.empty()) {
+        wanted += " (on the circle)";
+    }
+    return wanted;
+}
+
+std::string subjectOf(const Expectation& e) {
+    std::string subject = e.target.describe();
+    if (e.relativeTo) {
+        subject += " - " + e.relativeTo->describe();
+    }
+    return subject;
+}
+
+// Times a stretch of calls into the modules.
+class ModuleTime {
+public:
+    explicit ModuleTime(int64_t& total) : total_(total), start_(wallNanos()) {}
+    ~ModuleTime() { total_ += wallNanos() - start_; }
+    ModuleTime(const ModuleTime&) = delete;
+    ModuleTime& operator=(const ModuleTime&) = delete;
+
+private:
+    int64_t& total_;
+    int64_t start_;
+};
+
+} // namespace
+
+ScenarioRunner::ScenarioRunner(Host& host, Scenario scenario, RunOptions options)
+    : host_(host), scenario_(std::move(scenario)), options_(std::move(options)) {
+    frameRate_ = options_.frameRate.value_or(scenario_.frameRate);
+    duration_ = options_.duration.value_or(scenario_.effectiveDuration());
+    if (!options_.screenshots) {
+        scenario_.screenshots = false;
+    }
+}
+
+ScenarioRunner::~ScenarioRunner() {
+    if (started_ && !finished_) {
+        finish();
+    }
+}
+
+RunResult ScenarioRunner::run() {
+    if (start()) {
+        try {
+            while (!done()) {
+                frame();
+            }
+        } catch (const ScenarioError& error) {
+            result_.error = error.what();
+            result_.exitCode = RunResult::SetupFailed;
+        }
+    }
+    finish();
+    return result_;
+}
+
+// --- setting up -------------------------------------------------------------------------------
+
+void ScenarioRunner::expandActions() {
+    for (const Action& action : scenario_.actions) {
+        Op op;
+        op.at = action.at;
+        op.target = action.target;
+        op.where = action.where;
+        switch (action.type) {
+        case Action::Type::Set:
+            op.value = action.value;
+            ops_.push_back(op);
+            break;
+        case Action::Type::Step:
+            op.kind = Op::Kind::Add;
+            op.value = action.by;
+            for (int i = 0; i < action.count; ++i) {
+                op.at = action.at + i * action.interval;
+                ops_.push_back(op);
+            }
+            break;
+        case Action::Type::Press:
+            op.value = action.value;
+            ops_.push_back(op);
+            op.at = action.at + action.hold;
+            op.value = action.released;
+            ops_.push_back(op);
+            break;
+        case Action::Type::Event:
+            op.kind = Op::Kind::Event;
+            op.eventId = action.eventId;
+            op.data = action.data;
+            ops_.push_back(op);
+            break;
+        case Action::Type::Pause:
+            op.kind = Op::Kind::Pause;
+            op.pause = action.pause;
+            ops_.push_back(op);
+            break;
+        }
+    }
+    std::stable_sort(ops_.begin(), ops_.end(), [](const Op& a, const Op& b) { return a.at < b.at; });
+}
+
+void ScenarioRunner::validateTiming() const {
+    // The cockpit changes a variable at most once a frame as far as the modules can tell: two
+    // steps or a press and its release within one frame would merge into one change or none.
+    const double frameSeconds = 1.0 / frameRate_;
+    for (const Action& action : scenario_.actions) {
+        if (action.type == Action::Type::Step && action.count > 1 &&
+            action.interval < frameSeconds - epsilon) {
+            throw ScenarioError(action.where.file, action.where.line,
+                                "\"interval\" " + formatNumber(action.interval) +
+                                    " s is shorter than a frame (" + formatNumber(frameSeconds) +
+                                    " s); the modules would see the steps merged");
+        }
+        if (action.type == Action::Type::Press && action.hold < frameSeconds - epsilon) {
+            throw ScenarioError(action.where.file, action.where.line,
+                                "\"hold\" " + formatNumber(action.hold) + " s is shorter than a frame (" +
+                                    formatNumber(frameSeconds) + " s); the modules would not see the press");
+        }
+    }
+}
+
+void ScenarioRunner::applyInitialState() {
+    SimState& state = host_.state();
+    state.title = scenario_.title;
+    state.localOffsetSeconds = scenario_.localOffsetHours * 3600.0;
+    if (scenario_.zuluSeconds) {
+        state.zuluSeconds = *scenario_.zuluSeconds;
+    } else if (scenario_.localSeconds) {
+        state.zuluSeconds =
+            std::fmod(*scenario_.localSeconds - state.localOffsetSeconds + 86400.0 * 2, 86400.0);
+    }
+    for (const InitialValue& initial : scenario_.initial) {
+        setVariable(initial.target, initial.value, false, initial.where);
+    }
+    if (scenario_.kohlsmanStepMb) {
+        host_.hostEvents().kohlsmanStepMb = *scenario_.kohlsmanStepMb;
+    }
+    host_.simConnect().setAvailable(scenario_.simConnectAvailable);
+    host_.simConnect().setVorEntriesPerMessage(scenario_.vorEntriesPerMessage);
+    host_.simConnect().setStations(scenario_.stations);
+    host_.setLogEveryNamedWrite(scenario_.logEveryNamedWrite);
+    host_.clock().setStartMs(scenario_.clockStartMs);
+}
+
+void ScenarioRunner::seedDocuments() {
+    std::string error;
+    bool ok = true;
+    for (int radio = 0; radio < 2 && ok; ++radio) {
+        if (scenario_.comChannels[radio]) {
+            ok = Sandbox::writeComChannels(radio + 1, *scenario_.comChannels[radio], error);
+        }
+    }
+    if (ok && scenario_.dmeFrequency) {
+        ok = Sandbox::writeDmeFrequency(*scenario_.dmeFrequency, error);
+    }
+    if (ok && scenario_.vfrCode) {
+        ok = Sandbox::writeVfrCode(*scenario_.vfrCode, error);
+    }
+    if (!ok) {
+        throw ScenarioError(scenario_.file, 0, error);
+    }
+}
+
+void ScenarioRunner::loadModule(const std::string& path) {
+    std::string error;
+    auto module = GaugeModule::load(path, host_, error);
+    if (!module) {
+        throw ScenarioError(scenario_.file, 0, error);
+    }
+    module->setExtraServices(scenario_.extraServices);
+    result_.modules.push_back(module->fileName());
+    module->callModuleInit();
+    module->installGauges();
+    modules_.push_back(std::move(module));
+}
+
+void ScenarioRunner::loadModules() {
+    std::string error;
+    std::vector<std::string> paths;
+    auto require = [&](const std::string& path, const char* what, const char* option) {
+        if (path.empty()) {
+            throw ScenarioError(scenario_.file, 0,
+                                std::string("no ") + what + " module path; pass " + option + " PATH");
+        }
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        if (file == nullptr) {
+            throw ScenarioError(scenario_.file, 0,
+                                std::string(what) + " module not found: " + path + " (build it or pass " +
+                                    option + " PATH)");
+        }
+        std::fclose(file);
+    };
+    if (scenario_.avionics != "none") {
+        require(options_.zarnPath, "avionics", "--zarn");
+        std::string path = options_.zarnPath;
+        if (scenario_.avionics == "Tovi") {
+            auto staged = Sandbox::stageTovi(options_.outDir, path, error);
+            if (!staged) {
+                throw ScenarioError(scenario_.file, 0, error);
+            }
+            path = *staged;
+        }
+        paths.push_back(path);
+    }
+    if (scenario_.illumination) {
+        require(options_.illuminationPath, "illumination", "--illumination");
+        auto staged = Sandbox::stageIllumination(options_.outDir, options_.illuminationPath,
+                                                 scenario_.aircraftFolder, scenario_.title, error);
+        if (!staged) {
+            throw ScenarioError(scenario_.file, 0, error);
+        }
+        paths.push_back(*staged);
+    }
+    // The modules see the simulator's folder as their current directory.
+    if (!Sandbox::enterSimFolder(options_.outDir, scenario_.rxpInstalled, error)) {
+        throw ScenarioError(scenario_.file, 0, error);
+    }
+    ModuleTime time(result_.setupModuleNanos);
+    for (const std::string& path : paths) {
+        loadModule(path);
+    }
+}
+
+bool ScenarioRunner::start() {
+    started_ = true;
+    wallStart_ = wallNanos();
+    try {
+        std::string error;
+        if (!Sandbox::createOutput(options_.outDir, error)) {
+            throw ScenarioError(scenario_.file, 0, error);
+        }
+        if (options_.writeLog && !host_.log().open(options_.outDir + "/events.jsonl")) {
+            throw ScenarioError(scenario_.file, 0, "cannot write " + options_.outDir + "/events.jsonl");
+        }
+        if (scenario_.sandboxHome && !Sandbox::prepareHome(options_.outDir, error)) {
+            throw ScenarioError(scenario_.file, 0, error);
+        }
+        validateTiming();
+        expandActions();
+        screenshotTaken_.assign(scenario_.screenshotsAt.size(), false);
+        expectationChecked_.assign(scenario_.expectations.size(), false);
+        windows_.assign(scenario_.expectations.size(), WindowTrack{});
+        for (size_t i = 0; i < scenario_.expectations.size(); ++i) {
+            if (scenario_.expectations[i].window != Expectation::Window::None) {
+                windowExpectations_.push_back(i);
+            }
+        }
+        lastFrame_ = static_cast<int64_t>(std::floor(duration_ * frameRate_ + epsilon));
+        host_.setProfiling(options_.profiling);
+        host_.log().setClock(0.0, 0);
+        host_.log()
+            .record("run_start")
+            .field("scenario", scenario_.file)
+            .field("frame_rate", frameRate_)
+            .field("duration", duration_);
+        if (scenario_.sandboxHome) {
+            seedDocuments();
+        }
+        applyInitialState();
+        if (options_.beforeModules) {
+            options_.beforeModules(host_, scenario_);
+        }
+        loadModules();
+        if (options_.progress) {
+            progress_ = std::make_unique<ProgressBar>(duration_);
+        }
+        result_.setupSeconds = static_cast<double>(wallNanos() - wallStart_) * 1e-9;
+        // The profile covers the frames only.
+        host_.resetHostCallTime();
+        return true;
+    } catch (const ScenarioError& error) {
+        result_.error = error.what();
+        result_.exitCode = RunResult::SetupFailed;
+        return false;
+    }
+}
+
+// --- frames -----------------------------------------------------------------------------------
+
+bool ScenarioRunner::done() const noexcept {
+    return !started_ || result_.exitCode == RunResult::SetupFailed || frame_ > lastFrame_;
+}
+
+void ScenarioRunner::frame() {
+    ModuleTime frameTime(result_.frameNanos);
+    VirtualClock& clock = host_.clock();
+    clock.setFrame(frame_, frameRate_);
+    const double now = clock.seconds();
+    host_.log().setClock(now, frame_);
+    CrashReporter::setFrame(frame_);
+
+    while (nextOp_ < ops_.size() && ops_[nextOp_].at <= now + epsilon) {
+        apply(ops_[nextOp_++]);
+    }
+    if (frame_ > 0 && !paused_) {
+        host_.state().step(1.0 / frameRate_);
+    }
+    {
+        ModuleTime time(result_.moduleCallNanos);
+        for (auto& module : modules_) {
+            module->serviceAll(host::PANEL_SERVICE_PRE_UPDATE);
+            if (scenario_.extraServices) {
+                module->serviceAll(host::PANEL_SERVICE_POST_UPDATE);
+            }
+        }
+        host_.simConnect().deliverPending();
+        for (auto& module : modules_) {
+            module->preDrawAll();
+        }
+    }
+    for (size_t i = 0; i < scenario_.screenshotsAt.size(); ++i) {
+        if (!screenshotTaken_[i] && scenario_.screenshotsAt[i].at <= now + epsilon) {
+            screenshotTaken_[i] = true;
+            if (scenario_.screenshots) {
+                const int64_t start = wallNanos();
+                takeScreenshot(scenario_.screenshotsAt[i]);
+                const int64_t spent = wallNanos() - start;
+                result_.screenshotNanos += spent;
+                result_.frameNanos -= spent;
+            }
+        }
+    }
+    sampleWindows(now);
+    for (size_t i = 0; i < scenario_.expectations.size(); ++i) {
+        if (!expectationChecked_[i] && scenario_.expectations[i].checkTime() <= now + epsilon) {
+            expectationChecked_[i] = true;
+            check(scenario_.expectations[i]);
+        }
+    }
+    result_.frames = frame_ + 1;
+    result_.virtualSeconds = now;
+    if (progress_) {
+        progress_->update(now, static_cast<double>(wallNanos() - wallStart_) * 1e-9);
+    }
+    ++frame_;
+}
+
+void ScenarioRunner::apply(const Op& op) {
+    switch (op.kind) {
+    case Op::Kind::Set:
+        setVariable(op.target, op.value, false, op.where);
+        break;
+    case Op::Kind::Add:
+        setVariable(op.target, op.value, true, op.where);
+        break;
+    case Op::Kind::Event:
+        host_.raiseHostEvent(op.eventId, op.data, "scenario");
+        break;
+    case Op::Kind::Pause:
+        paused_ = op.pause;
+        host_.setNamedFromCockpit("Paused", paused_ ? 1.0 : 0.0);
+        host_.log().record(paused_ ? "pause" : "resume");
+        break;
+    }
+}
+
+void ScenarioRunner::setVariable(const VariableRef& target, double value, bool add,
+                                 const SourceLocation& where) {
+    if (!target.simVar) {
+        NamedVariables& named = host_.namedVariables();
+        const double old = named.get(named.find(target.name));
+        host_.setNamedFromCockpit(target.name, add ? old + value : value);
+        return;
+    }
+    SimState& state = host_.state();
+    const SimVarId id = state.find(target.name);
+    const SimState::Variable* variable = state.variable(id);
+    if (variable == nullptr) {
+        throw ScenarioError(where.file, where.line, "unknown simulation variable \"" + target.name + "\"");
+    }
+    const UnitTable& units = host_.units();
+    const UnitDefinition* unit =
+        units.definition(target.unit.empty() ? variable->defaultUnit : units.find(target.unit));
+    if (unit == nullptr) {
+        throw ScenarioError(where.file, where.line, "unknown unit \"" + target.unit + "\"");
+    }
+    double wanted = value;
+    if (add) {
+        wanted += UnitTable::fromCanonical(*unit, state.read(id, target.index));
+    }
+    const double canonical = UnitTable::toCanonical(*unit, wanted);
+    if (!state.write(id, target.index, canonical)) {
+        throw ScenarioError(where.file, where.line,
+                            "cannot set " + target.describe() + " to " + formatNumber(wanted) +
+                                (variable->set ? " (out of range for it)" : " (it is computed by the host)"));
+    }
+    host_.log()
+        .record("simvar_write")
+        .field("name", target.name)
+        .field("index", target.index)
+        .field("value", wanted)
+        .field("unit", unit->name);
+}
+
+double ScenarioRunner::readVariable(const VariableRef& target, bool& known) const {
+    if (!target.simVar) {
+        const int32_t id = host_.namedVariables().find(target.name);
+        known = id != 0;
+        return host_.namedVariables().get(id);
+    }
+    const SimVarId id = host_.state().find(target.name);
+    known = id != 0;
+    const UnitId unit = target.unit.empty() ? 0 : host_.units().find(target.unit);
+    return known ? host_.readVariable(id, unit, target.index) : 0.0;
+}
+
+// --- screenshots and expectations -------------------------------------------------------------
+
+void ScenarioRunner::takeScreenshot(const Screenshot& shot) {
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "t%07.3f", shot.at);
+    const std::string prefix = shot.name.empty() ? stamp : shot.name;
+    for (auto& module : modules_) {
+        for (GaugeModule::Gauge& gauge : module->gauges()) {
+            if (!shot.gauges.empty() &&
+                std::find(shot.gauges.begin(), shot.gauges.end(), gauge.name) == shot.gauges.end()) {
+                continue;
+            }
+            if (!gauge.surface) {
+                continue;
+            }
+            const std::string file = prefix + "_" + gauge.name + ".png";
+            std::string error;
+            if (!gauge.surface->writePng(options_.outDir + "/" + file, error)) {
+                std::string message = "cannot write screenshot " + file;
+                message.append(": ").append(error);
+                throw ScenarioError(shot.where.file, shot.where.line, message);
+            }
+            result_.screenshots.push_back(file);
+            host_.log().record("screenshot").field("file", file).field("gauge", gauge.name);
+        }
+    }
+}
+
+void ScenarioRunner::pass(const Expectation& expectation, const std::string& what,
+                          std::optional<double> reachedAt) {
+    ++result_.expectationsPassed;
+    result_.outcomes.push_back({expectation.where, true, host_.clock().seconds(), what, reachedAt});
+    EventLog::Record record = host_.log().record("expectation");
+    record.field("ok", true).field("where", location(expectation.where)).field("what", what);
+    if (reachedAt) {
+        record.field("reached_at", *reachedAt);
+    }
+}
+
+void ScenarioRunner::failExpectation(const Expectation& expectation, const std::string& what) {
+    char at[48];
+    std::snprintf(at, sizeof at, "%.3f s", host_.clock().seconds());
+    const std::string message = location(expectation.where) + ": expectation failed at " + at + ": " + what;
+    result_.failures.push_back(message);
+    result_.outcomes.push_back({expectation.where, false, host_.clock().seconds(), what, std::nullopt});
+    if (result_.exitCode == RunResult::Passed) {
+        result_.exitCode = RunResult::ExpectationsFailed;
+    }
+    host_.log()
+        .record("expectation")
+        .field("ok", false)
+        .field("where", location(expectation.where))
+        .field("what", what);
+}
+
+void ScenarioRunner::check(const Expectation& expectation) {
+    if (expectation.window != Expectation::Window::None) {
+        checkWindow(static_cast<size_t>(&expectation - scenario_.expectations.data()));
+    } else if (expectation.type == Expectation::Type::Value) {
+        checkValue(expectation);
+    } else {
+        checkCount(expectation);
+    }
+}
+
+double ScenarioRunner::bandValue(const Expectation& e, bool& known) const {
+    double value = readVariable(e.target, known);
+    if (e.relativeTo) {
+        bool referenceKnown = false;
+        VariableRef reference = *e.relativeTo;
+        if (reference.simVar && reference.unit.empty()) {
+            reference.unit = e.target.unit; // read in the same unit
+        }
+        value -= readVariable(reference, referenceKnown);
+        known = known && referenceKnown;
+        if (e.angular) {
+            value = onCircle(value);
+        }
+    }
+    return value;
+}
+
+void ScenarioRunner::checkValue(const Expectation& e) {
+    bool known = false;
+    const double value = bandValue(e, known);
+    const bool ok = excessOf(e, value) <= 0.0;
+    const std::string what = subjectOf(e) + " is " + formatNumber(value) +
+                             (known ? std::string() : " (never registered)") + ", expected " + bandText(e);
+    if (ok) {
+        pass(e, what);
+    } else {
+        failExpectation(e, what);
+    }
+}
+
+void ScenarioRunner::sampleWindows(double now) {
+    for (const size_t i : windowExpectations_) {
+        const Expectation& e = scenario_.expectations[i];
+        if (now < e.from - epsilon || now > e.to + epsilon) {
+            continue;
+        }
+        WindowTrack& w = windows_[i];
+        bool known = false;
+        const double value = bandValue(e, known);
+        const double excess = excessOf(e, value);
+        w.known = w.known && known;
+        if (w.samples == 0) {
+            w.origin = value;
+            w.low = w.high = value;
+            w.worstExcess = w.bestExcess = excess;
+            w.worstValue = w.bestValue = value;
+            w.worstTime = w.bestTime = now;
+        }
+        ++w.samples;
+        w.lastSample = now;
+        if (excess > w.worstExcess) {
+            w.worstExcess = excess;
+            w.worstValue = value;
+            w.worstTime = now;
+        }
+        if (excess < w.bestExcess) {
+            w.bestExcess = excess;
+            w.bestValue = value;
+            w.bestTime = now;
+        }
+        if (excess > 0.0 && !w.firstOutside) {
+            w.firstOutside.emplace(now, value);
+        }
+        if (excess <= 0.0 && !w.reached) {
+            w.reached.emplace(now, value);
+        }
+        // Angles are unwrapped about the first sample, so a hold across north has a small span.
+        const double unwrapped = e.angular ? w.origin + onCircle(value - w.origin) : value;
+        w.low = std::min(w.low, unwrapped);
+        w.high = std::max(w.high, unwrapped);
+    }
+}
+
+void ScenarioRunner::checkWindow(size_t index) {
+    const Expectation& e = scenario_.expectations[index];
+    const WindowTrack& w = windows_[index];
+    const std::string window = formatTime(e.from) + " to " + formatTime(e.to);
+    const std::string subject = subjectOf(e) + (w.known ? std::string() : " (never registered)");
+    if (w.samples == 0) {
+        failExpectation(e, subject + ": no frame fell within " + window);
+        return;
+    }
+    const bool hasBand = e.equals || e.minimum || e.maximum;
+    const std::string band = bandText(e);
+    std::vector<std::string> faults;
+    if (e.window == Expectation::Window::Stays) {
+        if (w.firstOutside) {
+            faults.push_back("left " + band + " at " + formatTime(w.firstOutside->first) + ": " +
+                             formatNumber(w.firstOutside->second) + "; worst " + formatNumber(w.worstValue) +
+                             " at " + formatTime(w.worstTime));
+        }
+        if (w.lastSample < e.to - epsilon) {
+            faults.push_back("the run ended at " + formatTime(w.lastSample) + ", before the window's end");
+        }
+    } else if (!w.reached) {
+        faults.push_back("never reached " + band + " within " + window + "; nearest " +
+                         formatNumber(w.bestValue) + " at " + formatTime(w.bestTime));
+    }
+    const double span = w.high - w.low;
+    if (e.spanMax && !(span <= *e.spanMax)) {
+        faults.push_back("varied by " + formatNumber(span) + " (" + formatNumber(w.low) + " to " +
+                         formatNumber(w.high) + ") within " + window + ", expected at most " +
+                         formatNumber(*e.spanMax));
+    }
+    if (!faults.empty()) {
+        std::string what = subject;
+        for (size_t i = 0; i < faults.size(); ++i) {
+            what += (i == 0 ? " " : "; and ") + faults[i];
+        }
+        failExpectation(e, what);
+        return;
+    }
+    std::string what = subject;
+    if (e.window == Expectation::Window::Stays) {
+        what += hasBand ? " stayed within " + band + " from " + window + " (worst " +
+                              formatNumber(w.worstValue) + " at " + formatTime(w.worstTime) + ")"
+                        : " held from " + window;
+    } else {
+        what += " reached " + band + " at " + formatTime(w.reached->first) + " (" +
+                formatNumber(w.reached->second) + ")";
+    }
+    if (e.spanMax) {
+        what += ", span " + formatNumber(span);
+    }
+    pass(e, what,
+         e.window == Expectation::Window::Reaches ? std::optional<double>(w.reached->first) : std::nullopt);
+}
+
+void ScenarioRunner::checkCount(const Expectation& e) {
+    int64_t count = 0;
+    std::vector<std::string> seen;
+    for (const Observation& o : host_.observations()) {
+        if (o.seconds < e.from - epsilon || o.seconds > e.to + epsilon) {
+            continue;
+        }
+        bool match = false;
+        switch (e.type) {
+        case Expectation::Type::Event: {
+            const bool senderOk =
+                e.sender == Expectation::Sender::Any ||
+                (e.sender == Expectation::Sender::SimConnect && o.kind == Observation::Kind::Transmit) ||
+                (e.sender == Expectation::Sender::KeyEvent && o.kind == Observation::Kind::KeyEvent);
+            const bool isEvent =
+                o.kind == Observation::Kind::Transmit || o.kind == Observation::Kind::KeyEvent;
+            match = isEvent && senderOk && o.eventId == e.eventId && (!e.data || *e.data == o.data);
+            if (isEvent && !match && seen.size() < 8) {
+                const char* name = HostEvents::nameOf(o.eventId);
+                seen.push_back((name != nullptr ? name : std::to_string(o.eventId)) + "(" +
+                               std::to_string(o.data) + ")");
+            }
+            break;
+        }
+        case Expectation::Type::Sound:
+            match = o.kind == Observation::Kind::SoundStart && o.soundId == e.soundId;
+            break;
+        case Expectation::Type::MessageBox:
+            match = o.kind == Observation::Kind::MessageBox && o.text.find(e.text) != std::string::npos;
+            break;
+        case Expectation::Type::Value:
+            break;
+        }
+        count += match ? 1 : 0;
+    }
+    std::string subject;
+    switch (e.type) {
+    case Expectation::Type::Event:
+        subject = e.eventName + (e.data ? " with data " + std::to_string(*e.data) : std::string()) + " sent";
+        break;
+    case Expectation::Type::Sound:
+        subject = "sound " + std::to_string(e.soundId) + " started";
+        break;
+    case Expectation::Type::MessageBox:
+        subject = "message box \"" + e.text + "\" shown";
+        break;
+    case Expectation::Type::Value:
+        break;
+    }
+    const bool ok = e.count ? count == *e.count : count >= e.atLeast;
+    std::string what =
+        subject + " " + std::to_string(count) + " time(s) between " + formatTime(e.from) + " and " +
+        formatTime(e.to) + ", expected " +
+        (e.count ? "exactly " + std::to_string(*e.count) : "at least " + std::to_string(e.atLeast));
+    if (!ok && !seen.empty()) {
+        what += "; other events sent then:";
+        for (const std::string& s : seen) {
+            what += " " + s;
+        }
+    }
+    if (ok) {
+        pass(e, what);
+    } else {
+        failExpectation(e, what);
+    }
+}
+
+// --- the end ----------------------------------------------------------------------------------
+
+void ScenarioRunner::finish() {
+    if (finished_) {
+        return;
+    }
+    finished_ = true;
+    if (progress_) {
+        progress_->finish();
+    }
+    if (result_.exitCode != RunResult::SetupFailed) {
+        // Window expectations that end after the last frame are judged on what happened.
+        for (size_t i = 0; i < scenario_.expectations.size(); ++i) {
+            if (!expectationChecked_.empty() && !expectationChecked_[i]) {
+                expectationChecked_[i] = true;
+                check(scenario_.expectations[i]);
+            }
+        }
+    }
+    result_.hostCallNanos = host_.hostCallNanoseconds();
+    result_.hostCalls = host_.hostCallCount();
+    {
+        ModuleTime time(result_.setupModuleNanos);
+        for (auto& module : modules_) {
+            module->killGauges();
+        }
+        for (auto it = modules_.rbegin(); it != modules_.rend(); ++it) {
+            result_.allUnloaded = (*it)->unload() && result_.allUnloaded;
+        }
+    }
+    if (options_.afterRun && started_ && result_.exitCode != RunResult::SetupFailed) {
+        try {
+            options_.afterRun(host_, result_);
+        } catch (const ScenarioError& error) {
+            result_.error = error.what();
+            result_.exitCode = RunResult::SetupFailed;
+        }
+    }
+    result_.wallSeconds = static_cast<double>(wallNanos() - wallStart_) * 1e-9;
+    host_.log()
+        .record("run_end")
+        .field("frames", result_.frames)
+        .field("exit_code", result_.exitCode)
+        .field("expectations_passed", result_.expectationsPassed)
+        .field("expectations_failed", static_cast<int64_t>(result_.failures.size()))
+        .field("error", result_.error);
+    if (started_ && result_.exitCode != RunResult::SetupFailed) {
+        writeSummary();
+    }
+    host_.log().close();
+}
+
+void ScenarioRunner::writeSummary() {
+    std::ofstream out(options_.outDir + "/summary.json", std::ios::trunc);
+    std::string modules;
+    for (const std::string& m : result_.modules) {
+        modules += (modules.empty() ? "" : ",");
+        EventLog::appendJsonString(modules, m);
+    }
+    std::string shots;
+    for (const std::string& s : result_.screenshots) {
+        shots += (shots.empty() ? "" : ",");
+        EventLog::appendJsonString(shots, s);
+    }
+    std::string failures;
+    for (const std::string& f : result_.failures) {
+        failures += (failures.empty() ? "" : ",");
+        EventLog::appendJsonString(failures, f);
+    }
+    std::string outcomes;
+    for (const ExpectationOutcome& o : result_.outcomes) {
+        outcomes += outcomes.empty() ? "\n    {\"where\": " : ",\n    {\"where\": ";
+        EventLog::appendJsonString(outcomes, location(o.where));
+        outcomes += ", \"ok\": ";
+        outcomes += o.ok ? "true" : "false";
+        outcomes += ", \"checked_at\": " + formatNumber(o.checkedAt);
+        if (o.reachedAt) {
+            outcomes += ", \"reached_at\": " + formatNumber(*o.reachedAt);
+        }
+        outcomes += ", \"what\": ";
+        EventLog::appendJsonString(outcomes, o.what);
+        outcomes += "}";
+    }
+    std::string scenario;
+    EventLog::appendJsonString(scenario, scenario_.file);
+    const double speed = result_.wallSeconds > 0.0 ? result_.virtualSeconds / result_.wallSeconds : 0.0;
+    out << "{\n  \"scenario\": " << scenario << ",\n  \"modules\": [" << modules
+        << "],\n  \"frames\": " << result_.frames << ",\n  \"frame_rate\": " << formatNumber(frameRate_)
+        << ",\n  \"virtual_seconds\": " << formatNumber(result_.virtualSeconds)
+        << ",\n  \"wall_seconds\": " << formatNumber(result_.wallSeconds)
+        << ",\n  \"times_real_time\": " << formatNumber(speed)
+        << ",\n  \"expectations_passed\": " << result_.expectationsPassed
+        << ",\n  \"expectations_failed\": " << result_.failures.size() << ",\n  \"failures\": [" << failures
+        << "],\n  \"expectations\": [" << outcomes << (outcomes.empty() ? "" : "\n  ")
+        << "],\n  \"screenshots\": [" << shots << "],\n  \"warnings\": " << host_.warningCount()
+        << ",\n  \"modules_unloaded\": " << (result_.allUnloaded ? "true" : "false")
+        << ",\n  \"exit_code\": " << result_.exitCode << "\n}\n";
+}
+
+} // namespace gaugehost

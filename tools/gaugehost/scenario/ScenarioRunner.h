@@ -1,0 +1,157 @@
+#pragma once
+// Runs one scenario on one Host: prepares the output folder and the modules' sandbox, sets the
+// initial state, loads and installs the modules, runs the frames (actions, world step, pre-update,
+// SimConnect delivery, pre-draw, screenshots, expectations) and closes and unloads the modules.
+#include "tools/gaugehost/host/GaugeModule.h"
+#include "tools/gaugehost/scenario/Scenario.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace gaugehost {
+
+class Host;
+class ProgressBar;
+
+// What became of one expectation, for the summary and the report.
+struct ExpectationOutcome {
+    SourceLocation where;
+    bool ok = false;
+    double checkedAt = 0.0; // the virtual time it was judged
+    std::string what;
+    std::optional<double> reachedAt; // `reaches`: the first frame inside the band
+};
+
+struct RunResult {
+    enum ExitCode { Passed = 0, ExpectationsFailed = 1, SetupFailed = 2 };
+    int exitCode = Passed;
+    std::string error; // set up or runtime error (exit code 2)
+    std::vector<std::string> failures;
+    std::vector<ExpectationOutcome> outcomes; // every expectation, in the order judged
+    int expectationsPassed = 0;
+    int64_t frames = 0;
+    double virtualSeconds = 0.0;
+    double wallSeconds = 0.0;
+    double setupSeconds = 0.0;   // output folder, sandbox, initial state, module load and install
+    int64_t frameNanos = 0;      // wall time of the frames, screenshots left out
+    int64_t screenshotNanos = 0; // writing the screenshots
+    int64_t moduleCallNanos = 0; // of that, time inside module calls (their calls into the host included)
+    int64_t hostCallNanos = 0;   // of that, time in the host's own code (profiling only)
+    int64_t hostCalls = 0;
+    int64_t setupModuleNanos = 0; // module calls while loading and installing
+    std::vector<std::string> screenshots;
+    std::vector<std::string> modules; // file names loaded
+    bool allUnloaded = true;
+};
+
+struct RunOptions {
+    std::string outDir = "out";
+    std::string zarnPath;         // the avionics module (Zarn.so)
+    std::string illuminationPath; // Tovi_Illumination.so
+    bool screenshots = true;
+    bool writeLog = true;
+    bool progress = false; // a progress bar on standard error
+    bool profiling = false;
+    std::optional<double> frameRate;
+    std::optional<double> duration;
+    // Hooks for the parts of a run that live outside the host (the world): after the initial
+    // state is set and before the modules load (add world components, stations), and after the
+    // modules are unloaded (reports). A ScenarioError thrown from either fails the run.
+    std::function<void(Host&, const Scenario&)> beforeModules;
+    std::function<void(Host&, const RunResult&)> afterRun;
+};
+
+class ScenarioRunner {
+public:
+    ScenarioRunner(Host& host, Scenario scenario, RunOptions options);
+    ~ScenarioRunner();
+    ScenarioRunner(const ScenarioRunner&) = delete;
+    ScenarioRunner& operator=(const ScenarioRunner&) = delete;
+
+    // The whole run, from start() to finish().
+    RunResult run();
+
+    // The run in pieces (benchmarks): start() prepares and installs (false with result().error on
+    // failure), frame() runs one frame, done() tells when the scenario has ended, finish() closes
+    // and unloads and checks what is left to check.
+    bool start();
+    void frame();
+    bool done() const noexcept;
+    void finish();
+    const RunResult& result() const noexcept { return result_; }
+    std::vector<std::unique_ptr<GaugeModule>>& modules() noexcept { return modules_; }
+
+    double frameRate() const noexcept { return frameRate_; }
+
+private:
+    struct Op {
+        enum class Kind { Set, Add, Event, Pause };
+        Kind kind = Kind::Set;
+        double at = 0.0;
+        VariableRef target;
+        double value = 0.0;
+        uint32_t eventId = 0;
+        uint32_t data = 0;
+        bool pause = false;
+        SourceLocation where;
+    };
+
+    void expandActions();
+    void validateTiming() const;
+    void applyInitialState();
+    void seedDocuments();
+    void loadModules();
+    void loadModule(const std::string& path);
+    void apply(const Op& op);
+    void setVariable(const VariableRef& target, double value, bool add, const SourceLocation& where);
+    double readVariable(const VariableRef& target, bool& known) const;
+    void takeScreenshot(const Screenshot& shot);
+    void check(const Expectation& expectation);
+    void checkValue(const Expectation& expectation);
+    void checkCount(const Expectation& expectation);
+    void checkWindow(size_t index);
+    void sampleWindows(double now);
+    double bandValue(const Expectation& expectation, bool& known) const;
+    void pass(const Expectation& expectation, const std::string& what,
+              std::optional<double> reachedAt = std::nullopt);
+    void failExpectation(const Expectation& expectation, const std::string& what);
+    void writeSummary();
+
+    Host& host_;
+    Scenario scenario_;
+    RunOptions options_;
+    RunResult result_;
+    std::vector<std::unique_ptr<GaugeModule>> modules_;
+    std::vector<Op> ops_;
+    size_t nextOp_ = 0;
+    std::vector<bool> screenshotTaken_;
+    std::vector<bool> expectationChecked_;
+    // A value expected over a window, followed frame by frame.
+    struct WindowTrack {
+        int64_t samples = 0;
+        double lastSample = 0.0;
+        bool known = true;
+        std::optional<std::pair<double, double>> firstOutside; // time, value
+        std::optional<std::pair<double, double>> reached;      // time, value
+        double worstExcess = 0.0, worstValue = 0.0, worstTime = 0.0;
+        double bestExcess = 0.0, bestValue = 0.0, bestTime = 0.0;
+        double origin = 0.0, low = 0.0, high = 0.0; // the span, angles unwrapped about the first sample
+    };
+    std::vector<WindowTrack> windows_;       // one per expectation, used by the value windows
+    std::vector<size_t> windowExpectations_; // which expectations are value windows
+    double frameRate_ = 30.0;
+    double duration_ = 0.0;
+    int64_t frame_ = 0;
+    int64_t lastFrame_ = 0;
+    bool paused_ = false;
+    bool started_ = false;
+    bool finished_ = false;
+    std::unique_ptr<ProgressBar> progress_;
+    int64_t wallStart_ = 0;
+};
+
+} // namespace gaugehost
