@@ -1,0 +1,336 @@
+#include "avionics/radios/Adf.h"
+
+#include "avionics/core/ClientEvent.h"
+#include "avionics/core/InputMonitor.h"
+#include "avionics/core/SimEventBridge.h"
+#include "avionics/display/NamedFont.h"
+#include "avionics/radios/RadioText.h"
+#include "host/HostServices.h"
+
+#include <memory>
+
+namespace avionics {
+
+Adf::Adf() = default;
+Adf::~Adf() = default;
+
+void Adf::build(float originX, float originY, const gfx::FontFamily& lcdFamily, float fontSize) {
+    bind();
+    powerOn();
+    createDisplay(originX, originY, lcdFamily, fontSize);
+}
+
+void Adf::bind() {
+    activeFrequency_.bind("ADF ACTIVE FREQUENCY", "KHz", 1);
+    standbyFrequency_.bind("ADF STANDBY FREQUENCY", "KHz", 1);
+
+    InputMonitor& monitor = InputMonitor::instance();
+    monitor.watch(this, "AdfFreqInnerKnob", InnerKnob, false);
+    monitor.watch(this, "AdfFreqOuterKnob", OuterKnob, false);
+    monitor.watch(this, "AdfFrqButton", FrqButton, false);
+    monitor.watch(this, "AdfBfoButton", BfoButton, false);
+    monitor.watch(this, "AdfFrqEtButton", FltEtButton, false);
+    monitor.watch(this, "AdfFrqRstButton", SetRstButton, false);
+    monitor.watch(this, "AdfOnOffKnob", PowerKnob, false);
+
+    power_.registerName("AdfOnOffKnob");
+    failFlag_.registerName("AdfFailFlag");
+    innerKnobPull_.registerName("AdfFreqInnerKnobPull");
+    // The ANT/ADF selector starts on ADF.
+    adfButton_.registerName("AdfAdfButton");
+    adfButton_.set(1.0);
+    paused_.registerName("Paused");
+}
+
+void Adf::createDisplay(float originX, float originY, const gfx::FontFamily& lcdFamily, float fontSize) {
+    auto lcdFont = [&] {
+        return std::make_unique<gfx::Font>(lcdFamily, fontSize, gfx::FontStyle::Regular, gfx::Unit::Pixel);
+    };
+    const float x = originX;
+    const float y = originY;
+    fields_[FrequencyField].setup(LIT_COLOUR, {x + 90.0f, y + 7.0f}, lcdFont());
+    fields_[TimerField].setup(LIT_COLOUR, {x + 290.0f, y + 7.0f}, lcdFont());
+    fields_[AntField].setup(LIT_COLOUR, {x + 70.0f, y + 20.0f}, namedFont(u"Arial", 16.0f));
+    fields_[AdfField].setup(LIT_COLOUR, {x + 70.0f, y + 40.0f}, namedFont(u"Arial", 16.0f));
+    fields_[BfoField].setup(LIT_COLOUR, {x + 240.0f, y + 20.0f}, namedFont(u"Arial", 16.0f));
+    fields_[FrqField].setup(LIT_COLOUR, {x + 265.0f, y + 40.0f}, namedFont(u"Arial", 16.0f));
+    fields_[FltField].setup(LIT_COLOUR, {x + 450.0f, y + 20.0f}, namedFont(u"Arial", 16.0f));
+    fields_[EtField].setup(LIT_COLOUR, {x + 454.0f, y + 40.0f}, namedFont(u"Arial", 16.0f));
+    for (Field window : {FrequencyField, TimerField}) {
+        fields_[window].format.setAlignment(gfx::StringAlignment::Near);
+    }
+    fields_[AntField].setText(u"ANT");
+    fields_[AdfField].setText(u"ADF");
+    fields_[BfoField].setText(u"BFO");
+    fields_[FrqField].setText(u"FRQ");
+    fields_[FltField].setText(u"FLT");
+    fields_[EtField].setText(u"ET");
+}
+
+// ---- power ----
+
+void Adf::reset() {
+    freqText_[0] = u'\0';
+    timerText_[0] = u'\0';
+    mode_ = Off;
+    setMode_ = false;
+    bfo_ = false;
+    adfLit_ = false;
+    failFlag_.set(1.0);
+    ready_ = 0;
+    powerTimer_.stop();
+    elapsedTimer_.halt();
+}
+
+void Adf::startPowerTimer() {
+    powerTimer_.duration = POWER_UP_MS;
+    powerTimer_.startNow();
+}
+
+void Adf::powerOn() {
+    reset();
+    if (power_.get() > 0.5) {
+        startPowerTimer();
+    } else {
+        reset();
+    }
+}
+
+void Adf::powerOff() { reset(); }
+
+void Adf::powerKnob(bool rising) {
+    if (rising && power_.get() > 0.5) {
+        startPowerTimer();
+    } else {
+        reset();
+    }
+}
+
+void Adf::finishPowerUp() {
+    powerTimer_.stop();
+    ready_ = 1;
+    mode_ = Flt;
+    failFlag_.set(0.0);
+    // Both timers count up from power-up.
+    elapsedTimer_.restart();
+    flightTimer_.restart();
+}
+
+// ---- frame ----
+
+void Adf::update(int32_t now) {
+    if (ready_ == 0) {
+        if (powerTimer_.expired(now)) {
+            finishPowerUp();
+        }
+    } else {
+        updateReady(now);
+    }
+    fields_[FrequencyField].setText(textOf(freqText_));
+    fields_[TimerField].setText(textOf(timerText_));
+}
+
+void Adf::updateReady(int32_t now) {
+    adfLit_ = adfButton_.get() > 0.5;
+    if (blink_.expired(now)) {
+        blink_.stop();
+        if (mode_ == Et) {
+            blinkOn_ = !blinkOn_;
+            blink_.startAt(now);
+        }
+    }
+    if (rstHold_.expired(now)) {
+        rstHold_.stop();
+        if (mode_ == Et) {
+            // A long SET/RST press in ET stops the timer so that the knobs can set a count-down.
+            blink_.startNow();
+            setMode_ = true;
+            elapsedTimer_.halt();
+        }
+    } else if (mode_ == Et && (setMode_ || elapsedTimer_.alarming) && !blink_.running) {
+        blink_.startAt(now);
+    }
+    if (paused_.get() <= 0.5) {
+        elapsedTimer_.tick(now);
+        flightTimer_.tick(now);
+    }
+    AdfFormat::frequencyText(activeFrequency_.read(), freqText_);
+    updateTimerText();
+}
+
+void Adf::updateTimerText() {
+    switch (mode_) {
+    case Frq:
+        AdfFormat::standbyText(standbyFrequency_.read(), timerText_);
+        break;
+    case Flt:
+        AdfFormat::timeText(flightTimer_.count, timerText_);
+        break;
+    default:
+        // The time blinks while the alarm is on.
+        if (elapsedTimer_.alarming && !blinkOn_) {
+            timerText_[0] = u'\0';
+        } else {
+            AdfFormat::timeText(elapsedTimer_.count, timerText_);
+        }
+        break;
+    }
+}
+
+void Adf::draw(gfx::Graphics& graphics) {
+    fields_[FrequencyField].draw(graphics);
+    fields_[TimerField].draw(graphics);
+    if (adfLit_) {
+        fields_[AdfField].draw(graphics);
+    } else if (mode_ != Off) {
+        fields_[AntField].draw(graphics);
+    }
+    if (bfo_) {
+        fields_[BfoField].draw(graphics);
+    }
+    if (mode_ == Frq) {
+        fields_[FrqField].draw(graphics);
+    }
+    if (mode_ == Flt) {
+        fields_[FltField].draw(graphics);
+    }
+    // While a count-down is being set the ET label blinks.
+    if (mode_ == Et && !(setMode_ && !blinkOn_)) {
+        fields_[EtField].draw(graphics);
+    }
+}
+
+void Adf::drawUnlitSegments(gfx::Graphics& graphics) {
+    setTextColour(UNLIT_COLOUR);
+    fields_[FrequencyField].setText(u"1888");
+    fields_[TimerField].setText(u"88:88");
+    for (TextGauge& field : fields_) {
+        field.draw(graphics);
+    }
+    setTextColour(LIT_COLOUR);
+}
+
+void Adf::setTextColour(gfx::Argb colour) {
+    for (TextGauge& field : fields_) {
+        field.brush.setColour(colour);
+    }
+}
+
+std::u16string_view Adf::frequencyText() const noexcept { return textOf(freqText_); }
+std::u16string_view Adf::timerText() const noexcept { return textOf(timerText_); }
+
+// ---- controls ----
+
+void Adf::onInputChanged(int32_t listenerId, double newValue, double oldValue) {
+    const bool rising = newValue > oldValue;
+    if (listenerId == PowerKnob) {
+        powerKnob(rising);
+        return;
+    }
+    if (ready_ != 1) {
+        return;
+    }
+    switch (listenerId) {
+    case InnerKnob:
+        innerKnob(rising);
+        break;
+    case OuterKnob:
+        outerKnob(rising);
+        break;
+    case FrqButton:
+        frqButton(rising);
+        break;
+    case FltEtButton:
+        fltEtButton(rising);
+        break;
+    case SetRstButton:
+        setRstButton(rising);
+        break;
+    case BfoButton:
+        bfo_ = !bfo_;
+        break;
+    default:
+        break;
+    }
+}
+
+void Adf::tuneStep(uint32_t event) {
+    SimEventBridge& bridge = SimEventBridge::instance();
+    // Outside FRQ the knobs retune the active frequency: swap, step the standby, swap back.
+    const bool bracket = mode_ != Frq;
+    if (bracket) {
+        bridge.send(clientevent::ADF1_RADIO_SWAP);
+    }
+    bridge.send(event);
+    if (bracket) {
+        bridge.send(clientevent::ADF1_RADIO_SWAP);
+    }
+}
+
+void Adf::innerKnob(bool up) {
+    const bool pulled = innerKnobPulled();
+    if (mode_ == Et && setMode_) {
+        const int64_t step = pulled ? 10 : 1;
+        setCountdown(up ? step : -step);
+    } else if (pulled) {
+        tuneStep(up ? clientevent::ADF_10_INC : clientevent::ADF_10_DEC);
+    } else {
+        tuneStep(up ? clientevent::ADF_1_INC : clientevent::ADF_1_DEC);
+    }
+}
+
+void Adf::outerKnob(bool up) {
+    if (mode_ == Et && setMode_) {
+        setCountdown(up ? 60 : -60);
+    } else {
+        tuneStep(up ? clientevent::ADF_100_INC : clientevent::ADF_100_DEC);
+    }
+}
+
+void Adf::setCountdown(int64_t change) {
+    // A setting outside 0..59:59 is not taken.
+    const int64_t seconds = static_cast<int64_t>(elapsedTimer_.count) + change;
+    if (seconds >= 0 && seconds <= LONGEST_COUNTDOWN) {
+        elapsedTimer_.count = static_cast<uint32_t>(seconds);
+    }
+}
+
+void Adf::frqButton(bool pressed) {
+    setMode_ = false;
+    if (pressed) {
+        return;
+    }
+    if (mode_ == Frq) {
+        SimEventBridge::instance().send(clientevent::ADF1_RADIO_SWAP);
+    } else {
+        mode_ = Frq;
+    }
+}
+
+void Adf::fltEtButton(bool pressed) {
+    setMode_ = false;
+    if (pressed) {
+        mode_ = mode_ == Flt ? Et : Flt;
+    }
+}
+
+void Adf::setRstButton(bool pressed) {
+    if (pressed) {
+        if (setMode_) {
+            // The count-down starts from the time set.
+            setMode_ = false;
+            blink_.stop();
+            elapsedTimer_.countdown = true;
+            elapsedTimer_.running = true;
+            elapsedTimer_.lastTick = host::clockMs();
+        } else {
+            rstHold_.startNow();
+        }
+    } else if (rstHold_.running) {
+        // A short press, in any mode, zeroes the ET timer and counts up from there.
+        rstHold_.stop();
+        elapsedTimer_.restart();
+    }
+}
+
+} // namespace avionics
