@@ -30,6 +30,16 @@ double oneTurnIntoRange(double position) noexcept {
     return position;
 }
 
+// A bearing far outside a turn (which no receiver gives) would put a target beyond one turn's
+// correction into the cockpit's pointer; whole turns are taken off first so the pointer stays on its
+// dial. Within a turn either side this is the same as the one-turn correction.
+double targetOnTheDial(double position) noexcept {
+    if (position < -FULL_TURN || position > 2.0 * FULL_TURN) {
+        position = std::fmod(position, FULL_TURN);
+    }
+    return oneTurnIntoRange(position);
+}
+
 } // namespace
 
 void AdfNeedle::bind() {
@@ -43,10 +53,12 @@ void AdfNeedle::bind() {
 
 double AdfNeedle::target() noexcept {
     const double signal = signal_.read();
-    if (!(signal > 0.0)) {
+    const double bearing = bearing_.read();
+    // Without a signal, or without a bearing that is a number, the pointer parks.
+    if (!(signal > 0.0) || !std::isfinite(bearing)) {
         return PARKED;
     }
-    const double target = oneTurnIntoRange(bearing_.read() * UNITS_PER_DEGREE + 50.0 + wander_);
+    const double target = targetOnTheDial(bearing * UNITS_PER_DEGREE + 50.0 + wander_);
     if (wanderTimer_.expired(host::clockMs())) {
         // A new wander, used from the next step on, for a new random period of 250 to 3000 ms.
         wanderTimer_.duration = 250 + moduleRandom() * 2751 / 32768;
@@ -62,6 +74,15 @@ double AdfNeedle::target() noexcept {
 void AdfNeedle::animate(double frameSeconds) noexcept {
     const double goal = target();
     const double position = needle_.get();
+    // A pointer that is not a number (written by someone else) could never move again: it is put on
+    // the target. A frame time that is not a number would poison the speed for good: no step then.
+    if (!std::isfinite(position)) {
+        needle_.set(goal);
+        return;
+    }
+    if (!std::isfinite(frameSeconds)) {
+        return;
+    }
 
     // The shorter way round: down when the pointer is less than half a turn past the target.
     const double error = position - goal;

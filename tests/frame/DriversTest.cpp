@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <string>
 #include <vector>
 
 namespace {
@@ -56,6 +59,104 @@ protected:
 
     avionics::AdfNeedle needle;
 };
+
+// One frame of the pointer: what the host reports, the frame time, and the speed and position after.
+struct NeedleStep {
+    double signal;
+    double bearing;
+    double frameSeconds;
+    double speed;
+    double pointer;
+};
+struct NeedleCase {
+    const char* name;
+    double start;
+    std::vector<NeedleStep> steps;
+};
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double Inf = std::numeric_limits<double>::infinity();
+// A strong signal (no wander) and the bearing that puts the target at 50.
+constexpr double STRONG = 400.0;
+
+class AdfNeedleSteps : public AdfNeedleTest, public ::testing::WithParamInterface<NeedleCase> {};
+
+TEST_P(AdfNeedleSteps, SpeedAndPositionAfterEachFrame) {
+    host.set("AdfCdiNeedle", GetParam().start);
+    int frame = 0;
+    for (const NeedleStep& step : GetParam().steps) {
+        station(step.signal, step.bearing);
+        needle.animate(step.frameSeconds);
+        ++frame;
+        EXPECT_NEAR(needle.speed(), step.speed, 1e-9) << "frame " << frame;
+        EXPECT_NEAR(pointer(), step.pointer, 1e-9) << "frame " << frame;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dynamics, AdfNeedleSteps,
+    ::testing::Values(
+        // 7 units/s per second up to 12 units/s, a snap when one step would pass the target, then the
+        // speed falls back toward the creep speed while on it.
+        NeedleCase{"AcceleratesCapsAndSnaps",
+                   10,
+                   {{STRONG, 0, 1, 7, 17},
+                    {STRONG, 0, 1, 12, 29},
+                    {STRONG, 0, 1, 12, 41},
+                    {STRONG, 0, 1, 12, 50},
+                    {STRONG, 0, 1, 5, 50},
+                    {STRONG, 0, 1, 0.3, 50}}},
+        NeedleCase{
+            "SmallFramesAccelerateGently", 10, {{STRONG, 0, 0.1, 0.7, 10.07}, {STRONG, 0, 0.1, 1.4, 10.21}}},
+        // Within 5 units: a speed above the creep is lowered to it, one at or below is raised.
+        NeedleCase{"CreepsOverTheLastFiveUnits",
+                   46,
+                   {{STRONG, 0, 0.01, 0.07, 46.0007},
+                    {STRONG, 0, 0.02, 0.21, 46.0049},
+                    {STRONG, 0, 0.02, 0.35, 46.0119},
+                    {STRONG, 0, 0.02, 0.3, 46.0179},
+                    {STRONG, 0, 0.02, 0.44, 46.0267}}},
+        NeedleCase{
+            "DownWhenJustPastTheTarget", 60, {{STRONG, 0, 0.5, -3.5, 58.25}, {STRONG, 0, 0.5, -7, 54.75}}},
+        NeedleCase{"CreepsDownToo", 52, {{STRONG, 0, 0.1, -0.7, 51.93}, {STRONG, 0, 1, -0.3, 51.63}}},
+        // 95 to 5: up through 100 to 0, the short way round.
+        NeedleCase{"UpAcrossTheWrap", 95, {{STRONG, -162, 1, 7, 2}, {STRONG, -162, 1, 0.3, 2.3}}},
+        // 5 to 95: down through 0 to 100.
+        NeedleCase{"DownAcrossTheWrap", 5, {{STRONG, 162, 1, -7, 98}, {STRONG, 162, 1, -0.3, 97.7}}},
+        // Exactly half a turn away it goes up.
+        NeedleCase{"HalfATurnGoesUp", 0, {{STRONG, 0, 1, 7, 7}}},
+        NeedleCase{"ParksAtSeventyFiveWithoutASignal",
+                   70,
+                   {{0, 0, 1, 7, 75}, {-1, 90, 1, 0.3, 75}, {NaN, 90, 1, 7.3, 75}}},
+        // A long frame (a pause) moves at most 12 units/s and then snaps.
+        NeedleCase{"ALongFrameSnaps", 10, {{STRONG, 0, 30, 12, 50}}},
+        // What a receiver never gives: a bearing that is not a number parks the pointer, one of many
+        // turns lands on the dial, a frame time that is not a number makes no step.
+        NeedleCase{"BearingNotANumberParks",
+                   70,
+                   {{STRONG, NaN, 1, 7, 75}, {STRONG, Inf, 1, 0.3, 75}, {STRONG, -Inf, 1, 7.3, 75}}},
+        NeedleCase{"BearingOfManyTurnsStaysOnTheDial", 45, {{STRONG, 3600 / 0.2778, 1, 7, 50}}},
+        NeedleCase{"HugeBearingStaysOnTheDial",
+                   45,
+                   {{STRONG, 1e300, 30, -12, std::fmod(1e300 * 0.2778 + 50, 100.0)}}},
+        NeedleCase{"FrameTimeNotANumberMakesNoStep",
+                   10,
+                   {{STRONG, 0, 1, 7, 17},
+                    {STRONG, 0, NaN, 7, 17},
+                    {STRONG, 0, Inf, 7, 17},
+                    {STRONG, 0, 1, 12, 29}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AdfNeedleTest, APointerThatIsNotANumberIsPutOnTheTarget) {
+    for (double odd : {NaN, Inf, -Inf}) {
+        station(STRONG, 90); // target 75.002
+        host.set("AdfCdiNeedle", odd);
+        needle.animate(0.1);
+        EXPECT_NEAR(pointer(), 90 * 0.2778 + 50, 1e-9) << odd;
+        needle.animate(0.1);
+        EXPECT_TRUE(std::isfinite(needle.speed()));
+    }
+}
 
 TEST_F(AdfNeedleTest, AcceleratesTowardTheBearingThenCreepsAndSnaps) {
     station(400, 0); // target 50, a strong signal that does not wander
