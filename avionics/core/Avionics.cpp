@@ -65,6 +65,7 @@ void Avionics::buildDevices() {
     com2_.build(2, -5.0f, 94.0f, face(Face::ZarnLcd), LCD_SIZE);
     nav1_.build(1, 362.0f, 0.0f, face(Face::ZarnLcd), face(Face::ZarnLcd2), LCD_SIZE);
     nav2_.build(2, 362.0f, 94.0f, face(Face::ZarnLcd), face(Face::ZarnLcd2), LCD_SIZE);
+    adf_.build(0.0f, 189.0f, face(Face::ZarnLcd6), LCD_SIZE);
 }
 
 void Avionics::renderBackground() {
@@ -75,6 +76,7 @@ void Avionics::renderBackground() {
 }
 
 void Avionics::drawUnlitSegments(gfx::Graphics& graphics) {
+    adf_.drawUnlitSegments(graphics);
     com1_.drawUnlitSegments(graphics);
     com2_.drawUnlitSegments(graphics);
     nav1_.drawUnlitSegments(graphics);
@@ -151,12 +153,14 @@ void Avionics::powerOnAvionicsDevices() {
     com2_.powerOn();
     nav1_.powerOn();
     nav2_.powerOn();
+    adf_.powerOn();
 }
 
 void Avionics::powerOffAvionicsDevices() {
     // The COM radios (and the transponder and DME) get no call: they keep their state, unseen.
     nav1_.powerOff();
     nav2_.powerOff();
+    adf_.powerOff();
 }
 
 void Avionics::updateMainBusDevices(int32_t) {
@@ -168,6 +172,7 @@ void Avionics::updateAvionicsDevices(int32_t now) {
     com2_.update(now);
     nav1_.update(now);
     nav2_.update(now);
+    adf_.update(now); // ends by copying its two window texts into their fields
 }
 
 void Avionics::draw(gfx::Graphics& graphics) {
@@ -205,6 +210,7 @@ void Avionics::drawPoweredDevices(gfx::Graphics& graphics) {
     com2_.draw(graphics);
     nav1_.draw(graphics);
     nav2_.draw(graphics);
+    adf_.draw(graphics);
 }
 
 void Avionics::createSurface(GaugeSurface gauge, void* deviceContext) {

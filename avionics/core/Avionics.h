@@ -5,6 +5,7 @@
 #include "avionics/core/HeadingDriver.h"
 #include "avionics/display/LcdColours.h"
 #include "avionics/display/ResourceFont.h"
+#include "avionics/radios/Adf.h"
 #include "avionics/radios/Com.h"
 #include "avionics/radios/Nav.h"
 #include "host/NamedVariable.h"
@@ -104,6 +105,7 @@ private:
     Com com2_;
     Nav nav1_;
     Nav nav2_;
+    Adf adf_;
     HeadingDriver heading_;
     AdfNeedle adfNeedle_;
 

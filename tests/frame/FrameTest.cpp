@@ -293,16 +293,22 @@ RegionCount countRegion(const std::vector<uint32_t>& pixels, int x0, int y0, int
 
 TEST_F(FrameTest, TheRadiosWatchInBuildOrderAndOnceAfterEachInstall) {
     install();
-    // One unbroken run of watches per device: COM 1, COM 2, NAV 1, NAV 2.
+    // One unbroken run of watches per device: COM 1, COM 2, NAV 1, NAV 2, ADF.
     std::vector<const avionics::InputMonitorListener*> runs;
     for (const avionics::Watch& watch : avionics::InputMonitor::instance().watches()) {
         if (runs.empty() || runs.back() != watch.listener) {
             runs.push_back(watch.listener);
         }
     }
-    ASSERT_EQ(runs.size(), 4u);
-    EXPECT_EQ(std::set<const void*>(runs.begin(), runs.end()).size(), 4u);
+    ASSERT_EQ(runs.size(), 5u);
+    EXPECT_EQ(std::set<const void*>(runs.begin(), runs.end()).size(), 5u);
     EXPECT_EQ(avionics::InputMonitor::instance().watches().front().variable.name.substr(0, 4), "Com1");
+    for (const avionics::Watch& watch : avionics::InputMonitor::instance().watches()) {
+        if (watch.listener == runs[4]) {
+            EXPECT_EQ(watch.variable.name, "AdfFreqInnerKnob") << "the ADF is built after NAV 2";
+            break;
+        }
+    }
     const size_t watches = avionics::InputMonitor::instance().watches().size();
     avionics::InputMonitor::instance().clear(); // pre-kill
     frame.install();
