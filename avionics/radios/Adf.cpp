@@ -2,7 +2,7 @@
 
 #include "avionics/core/ClientEvent.h"
 #include "avionics/core/InputMonitor.h"
-#include "avionics/core/SimEventBridge.h"
+#include "avionics/display/LcdFields.h"
 #include "avionics/display/NamedFont.h"
 #include "avionics/radios/RadioText.h"
 #include "host/HostServices.h"
@@ -10,6 +10,17 @@
 #include <memory>
 
 namespace avionics {
+namespace {
+
+// Where the eight fields sit, from the ADF's origin: the two windows, then "ANT", "ADF", "BFO",
+// "FRQ", "FLT", "ET".
+constexpr FieldOffset LAYOUT[Adf::FIELD_COUNT] = {
+    {90.0f, 7.0f},   {290.0f, 7.0f},  {70.0f, 20.0f},  {70.0f, 40.0f},
+    {240.0f, 20.0f}, {265.0f, 40.0f}, {450.0f, 20.0f}, {454.0f, 40.0f},
+};
+constexpr float LABEL_SIZE = 16.0f;
+
+} // namespace
 
 Adf::Adf() = default;
 Adf::~Adf() = default;
@@ -40,22 +51,17 @@ void Adf::bind() {
     adfButton_.registerName("AdfAdfButton");
     adfButton_.set(1.0);
     paused_.registerName("Paused");
+    tuning_.setSwapEvent(clientevent::ADF1_RADIO_SWAP);
 }
 
 void Adf::createDisplay(float originX, float originY, const gfx::FontFamily& lcdFamily, float fontSize) {
-    auto lcdFont = [&] {
-        return std::make_unique<gfx::Font>(lcdFamily, fontSize, gfx::FontStyle::Regular, gfx::Unit::Pixel);
-    };
-    const float x = originX;
-    const float y = originY;
-    fields_[FrequencyField].setup(LIT_COLOUR, {x + 90.0f, y + 7.0f}, lcdFont());
-    fields_[TimerField].setup(LIT_COLOUR, {x + 290.0f, y + 7.0f}, lcdFont());
-    fields_[AntField].setup(LIT_COLOUR, {x + 70.0f, y + 20.0f}, namedFont(u"Arial", 16.0f));
-    fields_[AdfField].setup(LIT_COLOUR, {x + 70.0f, y + 40.0f}, namedFont(u"Arial", 16.0f));
-    fields_[BfoField].setup(LIT_COLOUR, {x + 240.0f, y + 20.0f}, namedFont(u"Arial", 16.0f));
-    fields_[FrqField].setup(LIT_COLOUR, {x + 265.0f, y + 40.0f}, namedFont(u"Arial", 16.0f));
-    fields_[FltField].setup(LIT_COLOUR, {x + 450.0f, y + 20.0f}, namedFont(u"Arial", 16.0f));
-    fields_[EtField].setup(LIT_COLOUR, {x + 454.0f, y + 40.0f}, namedFont(u"Arial", 16.0f));
+    auto place = [&](Field field) { return placeAt(originX, originY, LAYOUT[field]); };
+    for (Field window : {FrequencyField, TimerField}) {
+        fields_[window].setup(LIT_COLOUR, place(window), lcdFont(lcdFamily, fontSize));
+    }
+    for (Field label : {AntField, AdfField, BfoField, FrqField, FltField, EtField}) {
+        fields_[label].setup(LIT_COLOUR, place(label), namedFont(u"Arial", LABEL_SIZE));
+    }
     for (Field window : {FrequencyField, TimerField}) {
         fields_[window].format.setAlignment(gfx::StringAlignment::Near);
     }
@@ -72,7 +78,7 @@ void Adf::createDisplay(float originX, float originY, const gfx::FontFamily& lcd
 void Adf::reset() {
     freqText_[0] = u'\0';
     timerText_[0] = u'\0';
-    mode_ = Off;
+    enterMode(Off);
     setMode_ = false;
     bfo_ = false;
     adfLit_ = false;
@@ -82,6 +88,11 @@ void Adf::reset() {
     elapsedTimer_.halt();
 }
 
+void Adf::enterMode(Mode mode) noexcept {
+    mode_ = mode;
+    tuning_.setDirectTune(mode != Frq);
+}
+
 void Adf::startPowerTimer() {
     powerTimer_.duration = POWER_UP_MS;
     powerTimer_.startNow();
@@ -89,7 +100,7 @@ void Adf::startPowerTimer() {
 
 void Adf::powerOn() {
     reset();
-    if (power_.get() > 0.5) {
+    if (power_.switchedOn()) {
         startPowerTimer();
     } else {
         reset();
@@ -99,7 +110,7 @@ void Adf::powerOn() {
 void Adf::powerOff() { reset(); }
 
 void Adf::powerKnob(bool rising) {
-    if (rising && power_.get() > 0.5) {
+    if (rising && power_.switchedOn()) {
         startPowerTimer();
     } else {
         reset();
@@ -109,7 +120,7 @@ void Adf::powerKnob(bool rising) {
 void Adf::finishPowerUp() {
     powerTimer_.stop();
     ready_ = 1;
-    mode_ = Flt;
+    enterMode(Flt);
     failFlag_.set(0.0);
     // Both timers count up from power-up.
     elapsedTimer_.restart();
@@ -131,7 +142,7 @@ void Adf::update(int32_t now) {
 }
 
 void Adf::updateReady(int32_t now) {
-    adfLit_ = adfButton_.get() > 0.5;
+    adfLit_ = adfButton_.switchedOn();
     if (blink_.expired(now)) {
         blink_.stop();
         if (mode_ == Et) {
@@ -150,6 +161,7 @@ void Adf::updateReady(int32_t now) {
     } else if (mode_ == Et && (setMode_ || elapsedTimer_.alarming) && !blink_.running) {
         blink_.startAt(now);
     }
+    // Not `!switchedOn()`: a pause flag that is not a number stops the timers.
     if (paused_.get() <= 0.5) {
         elapsedTimer_.tick(now);
         flightTimer_.tick(now);
@@ -201,20 +213,10 @@ void Adf::draw(gfx::Graphics& graphics) {
 }
 
 void Adf::drawUnlitSegments(gfx::Graphics& graphics) {
-    setTextColour(UNLIT_COLOUR);
-    fields_[FrequencyField].setText(u"1888");
-    fields_[TimerField].setText(u"88:88");
-    for (TextGauge& field : fields_) {
-        field.draw(graphics);
-    }
-    setTextColour(LIT_COLOUR);
+    drawUnlitFields(graphics, fields_, {{FrequencyField, u"1888"}, {TimerField, u"88:88"}});
 }
 
-void Adf::setTextColour(gfx::Argb colour) {
-    for (TextGauge& field : fields_) {
-        field.brush.setColour(colour);
-    }
-}
+void Adf::setTextColour(gfx::Argb colour) { setFieldColour(fields_, colour); }
 
 std::u16string_view Adf::frequencyText() const noexcept { return textOf(freqText_); }
 std::u16string_view Adf::timerText() const noexcept { return textOf(timerText_); }
@@ -254,28 +256,15 @@ void Adf::onInputChanged(int32_t listenerId, double newValue, double oldValue) {
     }
 }
 
-void Adf::tuneStep(uint32_t event) {
-    SimEventBridge& bridge = SimEventBridge::instance();
-    // Outside FRQ the knobs retune the active frequency: swap, step the standby, swap back.
-    const bool bracket = mode_ != Frq;
-    if (bracket) {
-        bridge.send(clientevent::ADF1_RADIO_SWAP);
-    }
-    bridge.send(event);
-    if (bracket) {
-        bridge.send(clientevent::ADF1_RADIO_SWAP);
-    }
-}
-
 void Adf::innerKnob(bool up) {
-    const bool pulled = innerKnobPulled();
+    const bool pulled = innerKnobPull_.switchedOn();
     if (mode_ == Et && setMode_) {
         const int64_t step = pulled ? 10 : 1;
         setCountdown(up ? step : -step);
     } else if (pulled) {
-        tuneStep(up ? clientevent::ADF_10_INC : clientevent::ADF_10_DEC);
+        tuning_.step(up ? clientevent::ADF_10_INC : clientevent::ADF_10_DEC);
     } else {
-        tuneStep(up ? clientevent::ADF_1_INC : clientevent::ADF_1_DEC);
+        tuning_.step(up ? clientevent::ADF_1_INC : clientevent::ADF_1_DEC);
     }
 }
 
@@ -283,7 +272,7 @@ void Adf::outerKnob(bool up) {
     if (mode_ == Et && setMode_) {
         setCountdown(up ? 60 : -60);
     } else {
-        tuneStep(up ? clientevent::ADF_100_INC : clientevent::ADF_100_DEC);
+        tuning_.step(up ? clientevent::ADF_100_INC : clientevent::ADF_100_DEC);
     }
 }
 
@@ -301,16 +290,16 @@ void Adf::frqButton(bool pressed) {
         return;
     }
     if (mode_ == Frq) {
-        SimEventBridge::instance().send(clientevent::ADF1_RADIO_SWAP);
+        tuning_.swap();
     } else {
-        mode_ = Frq;
+        enterMode(Frq);
     }
 }
 
 void Adf::fltEtButton(bool pressed) {
     setMode_ = false;
     if (pressed) {
-        mode_ = mode_ == Flt ? Et : Flt;
+        enterMode(mode_ == Flt ? Et : Flt);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "avionics/core/InputMonitorListener.h"
 #include "avionics/display/TextGauge.h"
 #include "avionics/radios/AdfFormat.h"
+#include "avionics/radios/FlipFlopTuning.h"
 #include "host/NamedVariable.h"
 #include "platform/graphics/Graphics.h"
 
@@ -39,8 +40,6 @@ public:
     static constexpr uint32_t ALARM_SECONDS = 15;
     // A count-down can be set from 0 to 59:59.
     static constexpr int64_t LONGEST_COUNTDOWN = 3599;
-    static constexpr gfx::Argb LIT_COLOUR = 0xFFDB1200;
-    static constexpr gfx::Argb UNLIT_COLOUR = 0xFF160400;
 
     Adf();
     ~Adf();
@@ -92,6 +91,8 @@ private:
     void bind();
     void createDisplay(float originX, float originY, const gfx::FontFamily& lcdFamily, float fontSize);
     void reset();
+    // Every mode but FRQ retunes the active frequency through the standby (swap, step, swap).
+    void enterMode(Mode mode) noexcept;
     void startPowerTimer();
     void finishPowerUp();
     void updateReady(int32_t now);
@@ -100,13 +101,10 @@ private:
     void powerKnob(bool rising);
     void innerKnob(bool up);
     void outerKnob(bool up);
-    void tuneStep(uint32_t event);
     void setCountdown(int64_t change);
     void frqButton(bool pressed);
     void fltEtButton(bool pressed);
     void setRstButton(bool pressed);
-
-    bool innerKnobPulled() const noexcept { return innerKnobPull_.get() > 0.5; }
 
     Mode mode_ = Off;
     host::SimVarBinding activeFrequency_;
@@ -126,6 +124,7 @@ private:
     bool setMode_ = false;
     bool bfo_ = false;
     bool adfLit_ = false;
+    FlipFlopTuning tuning_;
     int32_t ready_ = 0;
     DelayTimer powerTimer_{POWER_UP_MS};
     TextGauge fields_[FIELD_COUNT];

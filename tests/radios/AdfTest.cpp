@@ -2,7 +2,7 @@
 #include "avionics/core/ClientEvent.h"
 #include "avionics/radios/AdfFormat.h"
 #include "avionics/radios/RadioText.h"
-#include "tests/radios/RadioFixture.h"
+#include "tests/support/DeviceFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Seconds, AdfTimeText,
 
 // ---- the device ----
 
-class AdfTest : public RadioFixture {
+class AdfTest : public DeviceFixture {
 protected:
     void build(bool switchedOn = true) {
         if (switchedOn) {
@@ -91,25 +91,14 @@ protected:
         host.setSimVar("ADF STANDBY FREQUENCY", "KHz", 1, 1234.0);
         adf = std::make_unique<Adf>();
         adf->build(0.0f, 189.0f, noFamily, 46.0f);
+        drive(*adf);
     }
     void buildReady() {
         build();
-        run(*adf, 500);
+        run(500);
         ASSERT_TRUE(adf->ready());
-        frame(*adf);
+        frame();
         sendsNothing();
-    }
-    void shortPress(const std::string& button) {
-        press(button);
-        frame(*adf);
-        release(button);
-        frame(*adf);
-    }
-    void hold(const std::string& button, int32_t ms) {
-        press(button);
-        run(*adf, ms);
-        release(button);
-        frame(*adf);
     }
     // The BFO control is a switch: each change of its variable counts.
     void flipBfo() {
@@ -144,15 +133,8 @@ protected:
 
 TEST_F(AdfTest, WatchesItsControlsInOrderWithTheirListenerIds) {
     build();
-    std::vector<std::pair<std::string, int32_t>> entries;
-    for (const avionics::Watch& watch : avionics::InputMonitor::instance().watches()) {
-        if (watch.listener == adf.get()) {
-            EXPECT_FALSE(watch.resetToZero);
-            entries.emplace_back(watch.variable.name, watch.listenerId);
-        }
-    }
-    EXPECT_EQ(entries,
-              (std::vector<std::pair<std::string, int32_t>>{
+    EXPECT_EQ(watchesOf(adf.get()),
+              (std::vector<WatchEntry>{
                   {INNER, 0}, {OUTER, 1}, {FRQ, 2}, {BFO, 5}, {FLT_ET, 3}, {SET_RST, 4}, {POWER, 6}}));
     EXPECT_EQ(host.get("AdfAdfButton"), 1.0) << "the selector starts on ADF";
 }
@@ -164,19 +146,19 @@ TEST_F(AdfTest, PowerUpTakes400msThenShowsFltWithBothTimersAtZero) {
     const int32_t switchedOn = host.clockMs;
     EXPECT_EQ(failFlag(), 1.0);
     EXPECT_EQ(adf->mode(), Adf::Off);
-    run(*adf, 200, 1);
+    run(200, 1);
     shortPress(FLT_ET);
     shortPress(FRQ);
     turn(INNER, 1);
     flipBfo();
     EXPECT_TRUE(host.transmissions.empty()) << "controls wait for the power-up";
     EXPECT_FALSE(adf->bfo());
-    run(*adf, switchedOn + 400 - host.clockMs, 1);
+    run(switchedOn + 400 - host.clockMs, 1);
     EXPECT_FALSE(adf->ready());
     EXPECT_EQ(failFlag(), 1.0);
     EXPECT_EQ(first(), "");
     EXPECT_EQ(second(), "");
-    run(*adf, 1, 1);
+    run(1, 1);
     EXPECT_TRUE(adf->ready());
     EXPECT_EQ(failFlag(), 0.0);
     EXPECT_EQ(adf->mode(), Adf::Flt);
@@ -184,7 +166,7 @@ TEST_F(AdfTest, PowerUpTakes400msThenShowsFltWithBothTimersAtZero) {
     EXPECT_TRUE(adf->elapsedTimer().running);
     EXPECT_EQ(adf->flightTimer().count, 0u);
     EXPECT_EQ(adf->elapsedTimer().count, 0u);
-    frame(*adf);
+    frame();
     EXPECT_EQ(first(), " 350");
     EXPECT_EQ(second(), "  :00");
     EXPECT_EQ(narrow(adf->field(0).textView()), " 350") << "the window fields follow the texts";
@@ -193,12 +175,12 @@ TEST_F(AdfTest, PowerUpTakes400msThenShowsFltWithBothTimersAtZero) {
 
 TEST_F(AdfTest, TheKnobSwitchesTheReceiverAndTheBusResetsIt) {
     build(false);
-    run(*adf, 2000, 100);
+    run(2000, 100);
     EXPECT_FALSE(adf->ready());
     EXPECT_EQ(failFlag(), 1.0);
     host.set(POWER, 1.0);
     poll();
-    run(*adf, 410);
+    run(410);
     ASSERT_TRUE(adf->ready());
     flipBfo();
     ASSERT_TRUE(adf->bfo());
@@ -209,28 +191,28 @@ TEST_F(AdfTest, TheKnobSwitchesTheReceiverAndTheBusResetsIt) {
     EXPECT_FALSE(adf->bfo());
     EXPECT_EQ(adf->mode(), Adf::Off);
     EXPECT_EQ(failFlag(), 1.0);
-    frame(*adf);
+    frame();
     EXPECT_EQ(first(), "");
     EXPECT_EQ(second(), "");
 
     host.set(POWER, 1.0);
     poll();
-    run(*adf, 410);
+    run(410);
     ASSERT_TRUE(adf->ready());
     adf->powerOff();
     EXPECT_FALSE(adf->ready());
     EXPECT_FALSE(adf->elapsedTimer().running);
     adf->powerOn();
-    run(*adf, 390);
+    run(390);
     EXPECT_FALSE(adf->ready());
-    run(*adf, 20);
+    run(20);
     EXPECT_TRUE(adf->ready());
     EXPECT_EQ(adf->mode(), Adf::Flt);
 
     host.set(POWER, 0.0);
     poll();
     adf->powerOn();
-    run(*adf, 1000);
+    run(1000);
     EXPECT_FALSE(adf->ready()) << "bus on with the knob off stays dark";
 }
 
@@ -239,7 +221,7 @@ TEST_F(AdfTest, PowerKnobThatIsNotANumberSwitchesOff) {
     host.set(POWER, NaN);
     poll();
     EXPECT_FALSE(adf->ready());
-    run(*adf, 1000);
+    run(1000);
     EXPECT_FALSE(adf->ready());
 }
 
@@ -297,11 +279,11 @@ TEST_F(AdfTest, FrqShowsTheStandbyFrequencyAroundTheColonCell) {
     buildReady();
     toMode(Adf::Frq);
     host.setSimVar("ADF STANDBY FREQUENCY", "KHz", 1, 350.0);
-    frame(*adf);
+    frame();
     EXPECT_EQ(second(), " 3,50");
     EXPECT_EQ(first(), " 350");
     host.setSimVar("ADF ACTIVE FREQUENCY", "KHz", 1, 1799.0);
-    frame(*adf);
+    frame();
     EXPECT_EQ(first(), "1799");
 }
 
@@ -389,7 +371,7 @@ TEST_F(AdfTest, TheAdfAnnunciatorFollowsTheSelectorAtEachUpdate) {
         host.set("AdfAdfButton", step.selector);
         poll();
         EXPECT_EQ(adf->adfLit(), before) << "not before the update";
-        frame(*adf);
+        frame();
         EXPECT_EQ(adf->adfLit(), step.lit) << step.selector;
     }
 }
@@ -398,14 +380,14 @@ TEST_F(AdfTest, TheAdfAnnunciatorFollowsTheSelectorAtEachUpdate) {
 
 TEST_F(AdfTest, FltCountsFromPowerUpAndEtFromAShortSetRstPress) {
     buildReady();
-    run(*adf, 3000);
+    run(3000);
     EXPECT_EQ(adf->flightTimer().count, 3u);
     EXPECT_EQ(second(), "  :03");
     shortPress(SET_RST); // in FLT: zeroes the ET timer, not the FLT one
     EXPECT_EQ(adf->elapsedTimer().count, 0u);
     EXPECT_TRUE(adf->elapsedTimer().running);
     EXPECT_EQ(adf->flightTimer().count, 3u);
-    run(*adf, 2000);
+    run(2000);
     toMode(Adf::Et);
     EXPECT_EQ(second(), "  :02");
     toMode(Adf::Frq);
@@ -421,11 +403,11 @@ TEST_F(AdfTest, TheTimersStandStillWhilePaused) {
         const uint32_t flt = adf->flightTimer().count;
         const uint32_t et = adf->elapsedTimer().count;
         host.set("Paused", paused);
-        run(*adf, 5000);
+        run(5000);
         EXPECT_EQ(adf->flightTimer().count, flt) << paused;
         EXPECT_EQ(adf->elapsedTimer().count, et) << paused;
         host.set("Paused", 0.0);
-        frame(*adf);
+        frame();
         EXPECT_EQ(adf->flightTimer().count, flt + 1) << "the paused seconds are dropped";
         EXPECT_EQ(adf->elapsedTimer().count, et + 1);
     }
@@ -434,7 +416,7 @@ TEST_F(AdfTest, TheTimersStandStillWhilePaused) {
 TEST_F(AdfTest, TheHourShowsAsHoursAndMinutes) {
     buildReady();
     for (int counted = 0; counted < 3725; ++counted) {
-        run(*adf, 1000, 1000);
+        run(1000, 1000);
     }
     EXPECT_EQ(adf->flightTimer().count, 3725u);
     EXPECT_EQ(second(), "01:02");
@@ -444,7 +426,7 @@ TEST_F(AdfTest, ALongSetRstPressOutsideEtDoesNothing) {
     for (Adf::Mode mode : {Adf::Flt, Adf::Frq}) {
         buildReady();
         toMode(mode);
-        run(*adf, 3000);
+        run(3000);
         const uint32_t et = adf->elapsedTimer().count;
         hold(SET_RST, 2100);
         EXPECT_FALSE(adf->settingCountdown());
@@ -459,22 +441,22 @@ TEST_F(AdfTest, HoldingSetRstInEtStopsTheTimerForSetting) {
     buildReady();
     toMode(Adf::Et);
     press(SET_RST);
-    run(*adf, 2000);
+    run(2000);
     EXPECT_FALSE(adf->settingCountdown()) << "2000 ms is not yet a hold";
-    run(*adf, 10);
+    run(10);
     EXPECT_TRUE(adf->settingCountdown());
     EXPECT_FALSE(adf->elapsedTimer().running);
     release(SET_RST);
-    frame(*adf);
+    frame();
     EXPECT_TRUE(adf->settingCountdown());
     const uint32_t held = adf->elapsedTimer().count;
-    run(*adf, 3000);
+    run(3000);
     EXPECT_EQ(adf->elapsedTimer().count, held) << "halted while being set";
 
     // The ET label blinks (500 ms phases) while the time is being set.
     std::vector<bool> phases;
     for (int i = 0; i < 40; ++i) {
-        run(*adf, 100, 10);
+        run(100, 10);
         phases.push_back(adf->blinkOn());
     }
     int changes = 0;
@@ -563,12 +545,12 @@ TEST_F(AdfTest, CountdownRunsDownSoundsTheAlarmWhileBlinkingThenCountsUp) {
     EXPECT_TRUE(adf->elapsedTimer().countdown);
     release(SET_RST);
     EXPECT_TRUE(adf->elapsedTimer().countdown) << "the release after a start is no reset";
-    frame(*adf);
+    frame();
 
     std::vector<std::string> shown;
     for (int counted = 0; counted < 11; ++counted) {
         shown.push_back(second());
-        run(*adf, 1000);
+        run(1000);
     }
     EXPECT_EQ(shown, (std::vector<std::string>{"  :10", "  :09", "  :08", "  :07", "  :06", "  :05", "  :04",
                                                "  :03", "  :02", "  :01", "  :00"}));
@@ -588,7 +570,7 @@ TEST_F(AdfTest, CountdownRunsDownSoundsTheAlarmWhileBlinkingThenCountsUp) {
     int emptyFrames = 0;
     int shownFrames = 0;
     while (host.soundCalls.size() == 2u && host.clockMs - started < 40000) {
-        frame(*adf);
+        frame();
         (second().empty() ? emptyFrames : shownFrames) += 1;
     }
     ASSERT_EQ(host.soundCalls.size(), 3u);
@@ -600,10 +582,10 @@ TEST_F(AdfTest, CountdownRunsDownSoundsTheAlarmWhileBlinkingThenCountsUp) {
     EXPECT_FALSE(adf->elapsedTimer().alarming);
     EXPECT_EQ(adf->elapsedTimer().count, 16u);
     for (int i = 0; i < 200; ++i) {
-        frame(*adf);
+        frame();
         ASSERT_FALSE(second().empty()) << "steady after the alarm";
     }
-    run(*adf, 3000);
+    run(3000);
     EXPECT_EQ(adf->elapsedTimer().count, 21u) << "counting up";
     EXPECT_EQ(host.soundCalls.size(), 3u);
 }
@@ -619,7 +601,7 @@ TEST_F(AdfTest, TheAlarmStopsWithAShortSetRstPressOrThePower) {
         turn(INNER, 1);
         press(SET_RST);
         release(SET_RST);
-        run(*adf, 2500);
+        run(2500);
         ASSERT_TRUE(adf->elapsedTimer().alarming) << ending.how;
         const size_t calls = host.soundCalls.size();
         if (ending.byPower) {
@@ -643,10 +625,10 @@ TEST_F(AdfTest, TheCountdownEndsInEveryModeButBlinksOnlyInEt) {
     press(SET_RST);
     release(SET_RST);
     toMode(Adf::Flt);
-    run(*adf, 3500);
+    run(3500);
     EXPECT_TRUE(adf->elapsedTimer().alarming);
     for (int i = 0; i < 150; ++i) {
-        frame(*adf);
+        frame();
         ASSERT_FALSE(second().empty()) << "FLT shows its own timer";
     }
 }
@@ -659,7 +641,7 @@ TEST_F(AdfTest, FrequenciesThatAreNotNumbersStayInsideTheWindows) {
     for (double odd : {NaN, Inf, -Inf, 1e300, -1e300, 4294967296.0}) {
         host.setSimVar("ADF ACTIVE FREQUENCY", "KHz", 1, odd);
         host.setSimVar("ADF STANDBY FREQUENCY", "KHz", 1, odd);
-        frame(*adf);
+        frame();
         EXPECT_EQ(first(), "-214748") << odd;
         EXPECT_EQ(second(), "-2,1474") << odd;
         EXPECT_LT(adf->frequencyText().size(), static_cast<size_t>(Adf::TEXT_CAPACITY));
