@@ -3,6 +3,7 @@
 #include "tests/frame/GuardedMessage.h"
 #include "tests/support/ClientEventTable.h"
 #include "tests/support/FakeHost.h"
+#include "tests/support/VorListMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -52,37 +53,10 @@ std::vector<uint8_t> eventMessage(uint32_t eventId, uint32_t data, uint32_t size
     return bytes;
 }
 
-struct Vor {
-    const char* icao;
-    uint32_t frequency;
-    double latitude;
-    double longitude = 0.0;
-};
+using Vor = testing_host::VorEntry;
 
-// A VOR list message with `entries`, claiming `claimed` entries (the real count unless given), cut to
-// `cutBytes` fewer bytes than a whole message.
 std::vector<uint8_t> vorList(const std::vector<Vor>& entries, int64_t claimed = -1, size_t cutBytes = 0) {
-    std::vector<uint8_t> bytes(28 + 77 * entries.size(), 0);
-    const uint32_t header[7] = {
-        static_cast<uint32_t>(bytes.size()),
-        1,
-        19,
-        0,
-        static_cast<uint32_t>(claimed < 0 ? static_cast<int64_t>(entries.size()) : claimed),
-        0,
-        1};
-    std::memcpy(bytes.data(), header, sizeof header);
-    for (size_t i = 0; i < entries.size(); ++i) {
-        uint8_t* entry = bytes.data() + 28 + 77 * i;
-        std::strncpy(reinterpret_cast<char*>(entry), entries[i].icao, 9);
-        std::memcpy(entry + 9, &entries[i].latitude, 8);
-        std::memcpy(entry + 17, &entries[i].longitude, 8);
-        std::memcpy(entry + 37, &entries[i].frequency, 4);
-        const float angle = 3.0f;
-        std::memcpy(entry + 73, &angle, 4);
-    }
-    bytes.resize(bytes.size() - cutBytes);
-    return bytes;
+    return testing_host::vorListMessage(entries, claimed, cutBytes);
 }
 
 class SimEventBridgeTest : public ::testing::Test {
