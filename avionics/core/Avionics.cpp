@@ -66,6 +66,7 @@ void Avionics::buildDevices() {
     nav1_.build(1, 362.0f, 0.0f, face(Face::ZarnLcd), face(Face::ZarnLcd2), LCD_SIZE);
     nav2_.build(2, 362.0f, 94.0f, face(Face::ZarnLcd), face(Face::ZarnLcd2), LCD_SIZE);
     adf_.build(0.0f, 189.0f, face(Face::ZarnLcd6), LCD_SIZE);
+    dme_.build(500.0f, 189.0f, face(Face::ZarnLcd6), LCD_SIZE);
 }
 
 void Avionics::renderBackground() {
@@ -81,6 +82,7 @@ void Avionics::drawUnlitSegments(gfx::Graphics& graphics) {
     com2_.drawUnlitSegments(graphics);
     nav1_.drawUnlitSegments(graphics);
     nav2_.drawUnlitSegments(graphics);
+    dme_.drawUnlitSegments(graphics);
 }
 
 void Avionics::checkRxp() {
@@ -154,6 +156,7 @@ void Avionics::powerOnAvionicsDevices() {
     nav1_.powerOn();
     nav2_.powerOn();
     adf_.powerOn();
+    dme_.powerOn();
 }
 
 void Avionics::powerOffAvionicsDevices() {
@@ -173,6 +176,7 @@ void Avionics::updateAvionicsDevices(int32_t now) {
     nav1_.update(now);
     nav2_.update(now);
     adf_.update(now); // ends by copying its two window texts into their fields
+    dme_.update(now);
 }
 
 void Avionics::draw(gfx::Graphics& graphics) {
@@ -211,6 +215,7 @@ void Avionics::drawPoweredDevices(gfx::Graphics& graphics) {
     nav1_.draw(graphics);
     nav2_.draw(graphics);
     adf_.draw(graphics);
+    dme_.draw(graphics);
 }
 
 void Avionics::createSurface(GaugeSurface gauge, void* deviceContext) {

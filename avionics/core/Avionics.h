@@ -7,6 +7,7 @@
 #include "avionics/display/ResourceFont.h"
 #include "avionics/radios/Adf.h"
 #include "avionics/radios/Com.h"
+#include "avionics/radios/Dme.h"
 #include "avionics/radios/Nav.h"
 #include "host/NamedVariable.h"
 #include "platform/Platform.h"
@@ -106,6 +107,7 @@ private:
     Nav nav1_;
     Nav nav2_;
     Adf adf_;
+    Dme dme_;
     HeadingDriver heading_;
     AdfNeedle adfNeedle_;
 

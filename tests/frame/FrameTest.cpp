@@ -6,6 +6,7 @@
 #include "platform/GaugeHostDC.h"
 #include "tests/resources/ProgramHandle.h"
 #include "tests/support/FakeHost.h"
+#include "tests/support/StackDevices.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <set>
 #include <string>
@@ -293,19 +295,28 @@ RegionCount countRegion(const std::vector<uint32_t>& pixels, int x0, int y0, int
 
 TEST_F(FrameTest, TheRadiosWatchInBuildOrderAndOnceAfterEachInstall) {
     install();
-    // One unbroken run of watches per device: COM 1, COM 2, NAV 1, NAV 2, ADF.
+    // One unbroken run of watches per device in the stack, COM 1 first.
+    const size_t devices = std::size(testing_stack::DEVICES_IN_STACK);
     std::vector<const avionics::InputMonitorListener*> runs;
     for (const avionics::Watch& watch : avionics::InputMonitor::instance().watches()) {
         if (runs.empty() || runs.back() != watch.listener) {
             runs.push_back(watch.listener);
         }
     }
-    ASSERT_EQ(runs.size(), 5u);
-    EXPECT_EQ(std::set<const void*>(runs.begin(), runs.end()).size(), 5u);
+    ASSERT_EQ(runs.size(), devices);
+    EXPECT_EQ(std::set<const void*>(runs.begin(), runs.end()).size(), devices);
     EXPECT_EQ(avionics::InputMonitor::instance().watches().front().variable.name.substr(0, 4), "Com1");
     for (const avionics::Watch& watch : avionics::InputMonitor::instance().watches()) {
         if (watch.listener == runs[4]) {
             EXPECT_EQ(watch.variable.name, "AdfFreqInnerKnob") << "the ADF is built after NAV 2";
+            break;
+        }
+    }
+    // The DME comes after the ADF (and the transponder), before the autopilot and the clock.
+    for (const avionics::Watch& watch : avionics::InputMonitor::instance().watches()) {
+        if (watch.variable.name == "kn62Function") {
+            const auto run = std::find(runs.begin(), runs.end(), watch.listener) - runs.begin();
+            EXPECT_GT(run, 4) << "the DME is built after the ADF";
             break;
         }
     }
