@@ -67,6 +67,7 @@ void Avionics::buildDevices() {
     nav2_.build(2, 362.0f, 94.0f, face(Face::ZarnLcd), face(Face::ZarnLcd2), LCD_SIZE);
     adf_.build(0.0f, 189.0f, face(Face::ZarnLcd6), LCD_SIZE);
     dme_.build(500.0f, 189.0f, face(Face::ZarnLcd6), LCD_SIZE);
+    clock_.build(726.0f, 1.0f, face(Face::Clock), 65.0f);
 }
 
 void Avionics::renderBackground() {
@@ -74,6 +75,7 @@ void Avionics::renderBackground() {
     applyStandardSettings(graphics);
     graphics.clear(PANEL_COLOUR);
     drawUnlitSegments(graphics);
+    clock_.loadBackground(module_, background_);
 }
 
 void Avionics::drawUnlitSegments(gfx::Graphics& graphics) {
@@ -136,6 +138,11 @@ void Avionics::followMainBus(bool on) {
         return;
     }
     busPowered_ = on;
+    if (on) {
+        clock_.powerOn();
+    } else {
+        clock_.powerOff(); // its alarm sound stops
+    }
 }
 
 void Avionics::followAvionicsBus(bool on) {
@@ -166,8 +173,8 @@ void Avionics::powerOffAvionicsDevices() {
     adf_.powerOff();
 }
 
-void Avionics::updateMainBusDevices(int32_t) {
-    // The clock's update and its two text fields join here.
+void Avionics::updateMainBusDevices(int32_t now) {
+    clock_.update(now); // with its two lines copied into its fields
 }
 
 void Avionics::updateAvionicsDevices(int32_t now) {
@@ -190,6 +197,7 @@ void Avionics::draw(gfx::Graphics& graphics) {
     --redrawCount;
     graphics.clear(PANEL_COLOUR);
     drawBackground(graphics);
+    clock_.draw(graphics); // at every repaint: it draws nothing without main-bus power
     if (avionicsPowered_) {
         drawPoweredDevices(graphics);
     }
@@ -237,6 +245,7 @@ void Avionics::drawLightmap() {
     if (!lightmapSurface_ || !lightmapRepaint) {
         return;
     }
+    clock_.drawLightmap(*lightmapSurface_);
     lightmapRepaint = false;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The avionics stack: owns every device and the shared display resources from load to unload, and
 // decides what each device does at install, every frame and before every host draw.
+#include "avionics/autopilot/ClockDisplay.h"
 #include "avionics/core/AdfNeedle.h"
 #include "avionics/core/HeadingDriver.h"
 #include "avionics/display/LcdColours.h"
@@ -108,6 +109,7 @@ private:
     Nav nav2_;
     Adf adf_;
     Dme dme_;
+    ClockDisplay clock_;
     HeadingDriver heading_;
     AdfNeedle adfNeedle_;
 

@@ -293,6 +293,11 @@ Status clear(native::Graphics* graphics, Argb colour) {
         return Status::InvalidParameter;
     }
     cairo_t* cr = graphics->cr;
+    // The host may have written the pixels since the last draw. Cairo skips clearing a surface it
+    // believes already clear, so it is told that they changed.
+    cairo_surface_t* target = cairo_get_target(cr);
+    cairo_surface_flush(target);
+    cairo_surface_mark_dirty(target);
     const cairo_operator_t previous = cairo_get_operator(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     setSourceArgb(cr, colour);

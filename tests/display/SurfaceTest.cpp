@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -35,6 +36,21 @@ TEST(Surface, CreationAppliesTheStandardSettingsAndClearsToTransparent) {
     EXPECT_EQ(surface->textRenderingHint(), gfx::TextRenderingHint::AntiAliasGridFit);
     for (uint32_t pixel : host.pixels) {
         ASSERT_EQ(pixel, 0x00000000u);
+    }
+}
+
+TEST(Surface, EveryClearRepaintsPixelsTheHostWroteSinceTheLastDraw) {
+    // The host shows (and may overwrite) the pixels between draws; a clear to the colour the surface
+    // already had must still reach every pixel.
+    HostSurface host(32, 16);
+    std::unique_ptr<gfx::Graphics> surface;
+    avionics::createSurface(surface, &host.dc);
+    for (gfx::Argb colour : {0x00000000u, 0x00000000u, 0xFF040000u, 0xFF040000u, 0x00000000u}) {
+        std::fill(host.pixels.begin(), host.pixels.end(), 0x00ABCDEFu);
+        ASSERT_EQ(surface->clear(colour), gfx::Status::Ok);
+        for (uint32_t pixel : host.pixels) {
+            ASSERT_EQ(pixel, colour);
+        }
     }
 }
 

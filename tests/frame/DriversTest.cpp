@@ -35,13 +35,36 @@ TEST_F(HeadingDriverTest, IndicatedHeadingIsHeadingPlusDriftCorrectedOnce) {
         double drift;
         double shown;
     };
-    const Case cases[] = {{350, 15, 5},  {5, -10, 355},   {350, 10, 360},       {0, 0, 0},
-                          {10, 400, 50}, {10, -400, -30}, {359.5, 0.25, 359.75}};
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {{350, 15, 5},
+                          {5, -10, 355},
+                          {350, 10, 360},
+                          {0, 0, 0},
+                          {10, 400, 50},
+                          {10, -400, -30},
+                          {359.5, 0.25, 359.75},
+                          {-350, -10, 0},
+                          {700, 20, 360},
+                          {360, 0.5, 0.5},
+                          {-0.5, 0, 359.5},
+                          // Nothing to fold in a value that is not a number: it is written as it is.
+                          {nan, 10, nan},
+                          {10, nan, nan},
+                          {inf, 0, inf},
+                          {0, -inf, -inf}};
     for (const Case& c : cases) {
         host.setSimVar("PLANE HEADING DEGREES MAGNETIC", "degrees", 0, c.heading);
         host.set("GyroDriftAngle", c.drift);
+        const size_t writes = host.moduleWrites.size();
         driver.update();
-        EXPECT_DOUBLE_EQ(host.get("HsiHeading"), c.shown) << c.heading << " + " << c.drift;
+        ASSERT_EQ(host.moduleWrites.size(), writes + 1) << "one write per update";
+        EXPECT_EQ(host.moduleWrites.back().name, "HsiHeading");
+        if (std::isnan(c.shown)) {
+            EXPECT_TRUE(std::isnan(host.get("HsiHeading"))) << c.heading << " + " << c.drift;
+        } else {
+            EXPECT_DOUBLE_EQ(host.get("HsiHeading"), c.shown) << c.heading << " + " << c.drift;
+        }
     }
 }
 

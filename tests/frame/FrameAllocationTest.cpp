@@ -66,10 +66,18 @@ TEST_F(FrameAllocationTest, FramesAfterTheFirstRepaintAllocateNothing) {
         hostFrame();
     }
     const int32_t avionicsPower = panels.registerName("AvionicsElecPower");
+    const int32_t busVoltage = panels.registerName("FSXBusVoltage");
+    const int32_t clockSelect = panels.registerName("ClockSelect");
     const uint64_t before = frame_tests::allocationCount();
     for (int i = 0; i < 300; ++i) {
         if (i == 100 || i == 200) {
             panels.setValue(avionicsPower, i == 100 ? 0.0 : 1.0); // bus edges on the way
+        }
+        if (i == 150 || i == 250) {
+            panels.setValue(busVoltage, i == 150 ? 0.0 : 13.8); // and the clock's bus
+        }
+        if (i % 40 == 10 || i % 40 == 12) {
+            panels.setValue(clockSelect, i % 40 == 10 ? 1.0 : 0.0); // the clock's modes stepped
         }
         hostFrame();
     }

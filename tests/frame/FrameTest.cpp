@@ -305,6 +305,7 @@ TEST_F(FrameTest, TheRadiosWatchInBuildOrderAndOnceAfterEachInstall) {
     }
     ASSERT_EQ(runs.size(), devices);
     EXPECT_EQ(std::set<const void*>(runs.begin(), runs.end()).size(), devices);
+    EXPECT_EQ(avionics::InputMonitor::instance().watches().back().variable.name, "ClockControl");
     EXPECT_EQ(avionics::InputMonitor::instance().watches().front().variable.name.substr(0, 4), "Com1");
     for (const avionics::Watch& watch : avionics::InputMonitor::instance().watches()) {
         if (watch.listener == runs[4]) {
@@ -361,7 +362,8 @@ TEST_F(FrameTest, PoweredRadiosAreDrawnAndGoDarkWhenTheAvionicsBusGoesOff) {
     const RegionCount off = countRegion(pixels, 0, 0, 360, 94);
     EXPECT_EQ(off.lit, 0);
     EXPECT_GT(off.marked, 200) << "the unlit segments stay";
-    EXPECT_EQ(countRegion(pixels, 362, 0, 1024, 94).lit, 0) << "NAV 1 is dark too";
+    // Up to the clock, whose face (lit or not) follows the main bus.
+    EXPECT_EQ(countRegion(pixels, 362, 0, 726, 94).lit, 0) << "NAV 1 is dark too";
 }
 
 class RxpTest : public FrameTest {
