@@ -2,8 +2,8 @@
 #include "avionics/display/ResourceFont.h"
 #include "avionics/display/Surface.h"
 #include "platform/GaugeHostDC.h"
-#include "tests/support/DeviceFixture.h"
 #include "tests/resources/ProgramHandle.h"
+#include "tests/support/DeviceFixture.h"
 
 #include <gtest/gtest.h>
 
