@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 #include <sys/wait.h>
+#include <vector>
 
 namespace {
 
@@ -135,6 +136,36 @@ TEST_F(Command, OptionsAreCheckedAndDocumented) {
     const Outcome printed = run("--print-default-scenario");
     EXPECT_EQ(printed.status, 0);
     EXPECT_NE(printed.out.find("[[action]]"), std::string::npos);
+}
+
+TEST_F(Command, NavaidsNearAPointAreListedNearestFirst) {
+    const Outcome near = run("--navaids-near 47.26,11.34 --radius 30");
+    ASSERT_EQ(near.status, 0) << near.err;
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; (end = near.out.find('\n', start)) != std::string::npos; start = end + 1) {
+        lines.push_back(near.out.substr(start, end - start));
+    }
+    ASSERT_EQ(lines.size(), 4u) << near.out;
+    EXPECT_EQ(lines[0].rfind("INN   NDB      420.0 kHz", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find("3.1 nm"), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[3].rfind("EUR   VOR-DME  115.20 MHz", 0), 0u) << lines[3];
+    EXPECT_NE(lines[3].find("352.7"), std::string::npos) << lines[3]; // true bearing, nearly north
+
+    const fs::path file = write("few.csv", "ident,type,frequency_khz,latitude_deg,longitude_deg,name\n"
+                                           "A,NDB,300,10.0,10.0,\n"
+                                           "B,NDB,\"3x0\",10.1,10.0,\n");
+    const Outcome own = run("--navaids-near 10,10 --navaids '" + file.string() + "'");
+    ASSERT_EQ(own.status, 0) << own.err;
+    EXPECT_EQ(own.out.rfind("A ", 0), 0u) << own.out;
+    EXPECT_NE(own.err.find("few.csv:3:"), std::string::npos) << own.err;
+
+    for (const char* bad :
+         {"--navaids-near 47.26", "--navaids-near 95,10", "--navaids-near a,b",
+          "--navaids-near 1,1 --radius 0", "--radius 10", "--navaids-near 1,1 --navaids /no/such"}) {
+        const Outcome o = run(bad);
+        EXPECT_EQ(o.status, 2) << bad;
+        EXPECT_FALSE(o.err.empty()) << bad;
+    }
 }
 
 } // namespace

@@ -12,6 +12,22 @@ bool number(const std::string& text, double& value) {
     return !text.empty() && end != nullptr && *end == '\0' && std::isfinite(value);
 }
 
+// "LAT,LON" in degrees, north and east positive.
+bool point(const std::string& text, CommandLine::Point& out) {
+    const size_t comma = text.find(',');
+    if (comma == std::string::npos) {
+        return false;
+    }
+    double latitude = 0.0;
+    double longitude = 0.0;
+    if (!number(text.substr(0, comma), latitude) || !number(text.substr(comma + 1), longitude) ||
+        latitude < -90.0 || latitude > 90.0 || longitude < -180.0 || longitude > 180.0) {
+        return false;
+    }
+    out = {latitude, longitude};
+    return true;
+}
+
 } // namespace
 
 const char* CommandLine::usage() noexcept {
@@ -33,6 +49,9 @@ const char* CommandLine::usage() noexcept {
            "                           print the built-in scenario and stop\n"
            "      --list-variables     print the simulation variables and units the host knows\n"
            "      --list-events        print the host events the host knows\n"
+           "      --navaids-near LAT,LON\n"
+           "                           print the navaids within --radius NM (default 50) of a point,\n"
+           "                           nearest first, from the world data set or --navaids FILE\n"
            "  -h, --help               this text\n"
            "\n"
            "Exit status: 0 all expectations met, 1 an expectation failed, 2 bad scenario, arguments or\n"
@@ -40,6 +59,7 @@ const char* CommandLine::usage() noexcept {
 }
 
 bool CommandLine::parse(const std::vector<std::string>& arguments, std::string& error) {
+    bool radiusGiven = false;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& a = arguments[i];
         auto value = [&](std::string& out) {
@@ -98,6 +118,31 @@ bool CommandLine::parse(const std::vector<std::string>& arguments, std::string& 
             listVariables = true;
         } else if (a == "--list-events") {
             listEvents = true;
+        } else if (a == "--navaids-near") {
+            std::string text;
+            CommandLine::Point where;
+            ok = value(text);
+            if (ok && !point(text, where)) {
+                error = "--navaids-near: \"" + text.substr(0, 60) +
+                        "\" is not LAT,LON in degrees (-90..90, -180..180)";
+                ok = false;
+            }
+            if (ok) {
+                navaidsNear = where;
+            }
+        } else if (a == "--radius") {
+            std::optional<double> radius;
+            ok = numeric(radius, true);
+            if (ok && *radius > 1000.0) {
+                error = "--radius: at most 1000 nm";
+                ok = false;
+            }
+            if (ok) {
+                navaidRadiusNm = *radius;
+                radiusGiven = true;
+            }
+        } else if (a == "--navaids") {
+            ok = value(navaidFile);
         } else if (a == "-h" || a == "--help") {
             help = true;
         } else if (!a.empty() && a[0] == '-') {
@@ -112,6 +157,10 @@ bool CommandLine::parse(const std::vector<std::string>& arguments, std::string& 
         if (!ok) {
             return false;
         }
+    }
+    if (!navaidsNear && (radiusGiven || !navaidFile.empty())) {
+        error = "--radius and --navaids go with --navaids-near";
+        return false;
     }
     return true;
 }

@@ -22,6 +22,14 @@ struct CommandLine {
     bool listVariables = false;
     bool listEvents = false;
     bool help = false;
+    // --navaids-near LAT,LON [--radius NM] [--navaids FILE]: list the stations near a point.
+    struct Point {
+        double latitude = 0.0;
+        double longitude = 0.0;
+    };
+    std::optional<Point> navaidsNear;
+    double navaidRadiusNm = 50.0;
+    std::string navaidFile; // empty: the data set that comes with gaugehost
 
     // Parses argv; on a bad argument returns false and says why.
     bool parse(const std::vector<std::string>& arguments, std::string& error);

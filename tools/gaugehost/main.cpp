@@ -8,6 +8,7 @@
 #include "tools/gaugehost/scenario/ScenarioError.h"
 #include "tools/gaugehost/scenario/ScenarioParser.h"
 #include "tools/gaugehost/scenario/ScenarioRunner.h"
+#include "tools/gaugehost/world/RealNavaids.h"
 #include "tools/gaugehost/world/World.h"
 #include "tools/gaugehost/world/WorldScenarioReader.h"
 
@@ -40,6 +41,23 @@ void listVariables(Host& host) {
                     v.indexCount > 0 ? ("indices 1.." + std::to_string(v.indexCount)).c_str() : "",
                     v.set ? "" : " (read only)");
     }
+}
+
+int listNavaidsNear(const CommandLine& command) {
+    const std::string path =
+        command.navaidFile.empty() ? world::RealNavaids::builtInPath() : command.navaidFile;
+    const world::RealNavaidFile file = world::RealNavaids::readFile(path);
+    // The rows the data set cannot stand for are told once, with the first of them.
+    if (!file.problems.empty()) {
+        std::fprintf(stderr, "gaugehost: note: %zu navaid rows skipped, the first: %s\n",
+                     file.problems.size(), file.problems.front().c_str());
+    }
+    const world::GeoPoint point{command.navaidsNear->latitude, command.navaidsNear->longitude};
+    for (const world::NearbyNavaid& nearby :
+         world::RealNavaids::near(file.navaids, point, command.navaidRadiusNm)) {
+        std::printf("%s\n", world::RealNavaids::describe(nearby).c_str());
+    }
+    return 0;
 }
 
 void listEvents() {
@@ -141,6 +159,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     try {
+        if (command.navaidsNear) {
+            return listNavaidsNear(command);
+        }
         if (command.listVariables || command.listEvents) {
             Host host;
             if (command.listVariables) {
