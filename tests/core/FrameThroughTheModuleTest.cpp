@@ -7,6 +7,7 @@
 #include "tests/frame/GuardedMessage.h"
 #include "tests/support/ClientEventTable.h"
 #include "tests/support/FakeHost.h"
+#include "tests/support/HostedModule.h"
 #include "tests/support/StackDevices.h"
 
 #include <dlfcn.h>
@@ -31,6 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 using host::GAUGEHDR;
 using testing_host::FakeHost;
+using testing_host::HostedModule;
 
 constexpr uint32_t MARKER = 0x00ABCDEFu;     // never drawn by the module: shows an untouched pixel
 constexpr uint32_t PANEL_DARK = 0xFF040000u; // the avionics surface's clear colour
@@ -42,45 +44,6 @@ fs::path makeTemporaryFolder(const char* stem) {
     const char* made = ::mkdtemp(buffer.data());
     return made != nullptr ? fs::path(made) : fs::path();
 }
-
-// One loaded copy of the module, driven as the host contract says.
-class HostedModule {
-public:
-    explicit HostedModule(const std::string& path) {
-        library_ = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (library_ == nullptr) {
-            error_ = ::dlerror();
-            return;
-        }
-        linkage_ = static_cast<host::LinkageRecord<2>*>(::dlsym(library_, "Linkage"));
-        imports_ = static_cast<host::ImportTable*>(::dlsym(library_, "ImportTable"));
-    }
-    bool loaded() const { return linkage_ != nullptr && imports_ != nullptr; }
-    const std::string& error() const { return error_; }
-    void attach(FakeHost& host) { host.attach(*imports_); }
-    void detach() { imports_->tablePointer = nullptr; }
-    int unload() {
-        void* library = library_;
-        library_ = nullptr;
-        linkage_ = nullptr;
-        imports_ = nullptr;
-        return library == nullptr ? -1 : ::dlclose(library);
-    }
-
-    GAUGEHDR* avionics() const { return linkage_->gauges[0]; }
-    GAUGEHDR* lightmap() const { return linkage_->gauges[1]; }
-    static void service(GAUGEHDR* header, int32_t id) { header->gaugeCallback(header, id, nullptr); }
-    static void giveSurface(GAUGEHDR* header, platform::GaugeHostDC& dc) {
-        header->elementList[0]->deviceContext = &dc;
-        service(header, host::PANEL_SERVICE_POST_INSTALL);
-    }
-
-private:
-    void* library_ = nullptr;
-    host::LinkageRecord<2>* linkage_ = nullptr;
-    host::ImportTable* imports_ = nullptr;
-    std::string error_;
-};
 
 // A host-owned 1024 x 447 surface that is painted with the marker before each draw, so the pixels
 // afterwards tell whether that draw repainted it.
