@@ -66,6 +66,7 @@ void Avionics::buildDevices() {
     nav1_.build(1, 362.0f, 0.0f, face(Face::ZarnLcd), face(Face::ZarnLcd2), LCD_SIZE);
     nav2_.build(2, 362.0f, 94.0f, face(Face::ZarnLcd), face(Face::ZarnLcd2), LCD_SIZE);
     adf_.build(0.0f, 189.0f, face(Face::ZarnLcd6), LCD_SIZE);
+    xpdr_.build(0.0f, 273.0f, face(Face::ZarnLcd6), LCD_SIZE);
     dme_.build(500.0f, 189.0f, face(Face::ZarnLcd6), LCD_SIZE);
     clock_.build(726.0f, 1.0f, face(Face::Clock), 65.0f);
 }
@@ -84,6 +85,7 @@ void Avionics::drawUnlitSegments(gfx::Graphics& graphics) {
     com2_.drawUnlitSegments(graphics);
     nav1_.drawUnlitSegments(graphics);
     nav2_.drawUnlitSegments(graphics);
+    xpdr_.drawUnlitSegments(graphics);
     dme_.drawUnlitSegments(graphics);
 }
 
@@ -163,6 +165,7 @@ void Avionics::powerOnAvionicsDevices() {
     nav1_.powerOn();
     nav2_.powerOn();
     adf_.powerOn();
+    xpdr_.powerOn();
     dme_.powerOn();
 }
 
@@ -183,6 +186,7 @@ void Avionics::updateAvionicsDevices(int32_t now) {
     nav1_.update(now);
     nav2_.update(now);
     adf_.update(now); // ends by copying its two window texts into their fields
+    xpdr_.update(now);
     dme_.update(now);
 }
 
@@ -223,6 +227,7 @@ void Avionics::drawPoweredDevices(gfx::Graphics& graphics) {
     nav1_.draw(graphics);
     nav2_.draw(graphics);
     adf_.draw(graphics);
+    xpdr_.draw(graphics);
     dme_.draw(graphics);
 }
 

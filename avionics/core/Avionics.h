@@ -10,6 +10,7 @@
 #include "avionics/radios/Com.h"
 #include "avionics/radios/Dme.h"
 #include "avionics/radios/Nav.h"
+#include "avionics/radios/Xpdr.h"
 #include "host/NamedVariable.h"
 #include "platform/Platform.h"
 #include "platform/graphics/Graphics.h"
@@ -108,6 +109,7 @@ private:
     Nav nav1_;
     Nav nav2_;
     Adf adf_;
+    Xpdr xpdr_;
     Dme dme_;
     ClockDisplay clock_;
     HeadingDriver heading_;
