@@ -45,6 +45,9 @@ inline constexpr uint32_t AP_VS_VAR_SET_ENGLISH = 66036;
 inline constexpr uint32_t AP_VS_VAR_SET_METRIC = 66125;
 inline constexpr uint32_t AP_ALT_VAR_SET_ENGLISH = 66124;
 inline constexpr uint32_t AP_ALT_VAR_SET_METRIC = 66035;
+// Sent by the pitch channel to switch the host's own vertical-speed hold off; the host's number for
+// it is the one next to its panel altitude and heading events.
+inline constexpr uint32_t AP_PANEL_VS_OFF = 66101;
 inline constexpr uint32_t NAV1_RADIO_FRACT_INC = 65643;
 inline constexpr uint32_t NAV1_RADIO_FRACT_DEC = 65642;
 inline constexpr uint32_t NAV1_RADIO_WHOLE_INC = 65641;

@@ -41,9 +41,11 @@ struct ClientEventEntry {
 // Mapped in this order. The first 40 (the autopilot's) are mapped first and grouped afterwards; the
 // rest are mapped and grouped one by one. The masked ids without an action are swallowed on purpose:
 // the host's attitude hold, localizer hold, wing leveller and metric set events must not engage the
-// host's autopilot, and the panel's autopilot has no such modes.
+// host's autopilot, and the panel's autopilot has no such modes. The last row is mapped only so that
+// the pitch channel can switch the host's vertical-speed hold off; it comes after the 72 the host's
+// other clients know, so their order is unchanged.
 constexpr size_t AUTOPILOT_EVENT_COUNT = 40;
-constexpr std::array<ClientEventEntry, 72> clientEvents{{
+constexpr std::array<ClientEventEntry, 73> clientEvents{{
     {HEADING_BUG_INC, "HEADING_BUG_INC", true, Action::BugUp},
     {HEADING_BUG_DEC, "HEADING_BUG_DEC", true, Action::BugDown},
     {HEADING_BUG_SET, "HEADING_BUG_SET", true, Action::BugSet},
@@ -116,6 +118,7 @@ constexpr std::array<ClientEventEntry, 72> clientEvents{{
     {ADF_1_DEC, "ADF_1_DEC", false, Action::None},
     {ADF_100_INC, "ADF_100_INC", false, Action::None},
     {ADF_100_DEC, "ADF_100_DEC", false, Action::None},
+    {AP_PANEL_VS_OFF, "AP_PANEL_VS_OFF", false, Action::None},
 }};
 
 Action actionOf(uint32_t eventId) noexcept {

@@ -209,7 +209,8 @@ protected:
 using testing_host::clientEventTable;
 
 // The exchange install must make: open, facilities, dispatch, the 40 autopilot mappings and their
-// group entries (the trim last and plain), then map-and-add for the 32 device events, then priority.
+// group entries (the trim last and plain), then map-and-add for the 32 device events and the host's
+// vertical-speed-hold switch-off, then priority.
 std::vector<FakeHost::SimConnectCall> expectedSetup(void* handle) {
     std::vector<FakeHost::SimConnectCall> calls;
     calls.push_back({"Open", handle, "Zarn avionics", {0, 0, 0, 0, 1}});
@@ -226,7 +227,7 @@ std::vector<FakeHost::SimConnectCall> expectedSetup(void* handle) {
         }
     }
     calls.push_back({"AddClientEventToNotificationGroup", handle, "", {0, 65706, 0}});
-    for (int i = 40; i < 72; ++i) {
+    for (size_t i = 40; i < clientEventTable.size(); ++i) {
         calls.push_back(
             {"MapClientEventToSimEvent", handle, clientEventTable[i].name, {clientEventTable[i].id}});
         calls.push_back({"AddClientEventToNotificationGroup", handle, "", {0, clientEventTable[i].id, 0}});

@@ -161,7 +161,7 @@ TEST_F(FrameTest, InstallHooksTheRedrawRequestAndOpensSimConnect) {
     install();
     EXPECT_EQ(avionics::InputMonitor::instance().changeHook, &Avionics::requestRedraw);
     EXPECT_TRUE(avionics::SimEventBridge::instance().isOpen());
-    EXPECT_EQ(host.mappings.size(), 72u);
+    EXPECT_EQ(host.mappings.size(), 73u);
     // The power variables are registered first, in this order.
     EXPECT_EQ(host.variableId("AvionicsElecPower"), 0);
     EXPECT_EQ(host.variableId("FSXBusVoltage"), 1);

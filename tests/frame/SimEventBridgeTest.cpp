@@ -95,7 +95,7 @@ TEST_F(SimEventBridgeTest, SetupMapsTheTableInOrderAndGroupsIt) {
     }
 
     // Group 0: rows 1-40 maskable in table order without the elevator trim, the trim plain after them,
-    // then rows 41-72 plain.
+    // then rows 41-73 plain.
     std::vector<ClientEventRow> expectedGroup;
     for (size_t i = 0; i < 40; ++i) {
         if (expectedTable[i].masked) {
@@ -104,7 +104,7 @@ TEST_F(SimEventBridgeTest, SetupMapsTheTableInOrderAndGroupsIt) {
     }
     expectedGroup.push_back(expectedTable[3]);
     expectedGroup.insert(expectedGroup.end(), expectedTable.begin() + 40, expectedTable.end());
-    ASSERT_EQ(host.groupEntries.size(), 72u);
+    ASSERT_EQ(host.groupEntries.size(), 73u);
     for (size_t i = 0; i < expectedGroup.size(); ++i) {
         EXPECT_EQ(host.groupEntries[i].group, 0u);
         EXPECT_EQ(host.groupEntries[i].eventId, expectedGroup[i].id) << "entry " << i;
@@ -152,7 +152,7 @@ TEST_F(SimEventBridgeTest, CloseClosesOnceAndSetupAgainReopens) {
     bridge.setup();
     EXPECT_TRUE(bridge.isOpen());
     EXPECT_EQ(host.openCount, 2);
-    EXPECT_EQ(host.mappings.size(), 144u);
+    EXPECT_EQ(host.mappings.size(), 146u);
 }
 
 TEST_F(SimEventBridgeTest, SetupWhileOpenClosesTheOldConnectionFirst) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,24 @@ TEST_F(SimConnectRouting, AClientTransmissionActsOnTheHostAndNeverComesBack) {
 
     EXPECT_DOUBLE_EQ(host.state().autopilot.headingBugDegrees, 0.0) << "359 + 1 wraps to 0";
     EXPECT_TRUE(module.messages.empty()) << "a transmission is not delivered into the sender's own group";
+}
+
+// The avionics module's pitch channel sends client event 66101, mapped to the host's
+// vertical-speed-hold switch-off, while the host's own hold reads on: the hold goes off.
+TEST_F(SimConnectRouting, TheVerticalSpeedHoldSwitchOffTurnsTheHostsHoldOff) {
+    ASSERT_EQ(HostEvents::idOf("AP_PANEL_VS_OFF"), std::optional<uint32_t>{66101u});
+    SimConnectServer& sc = host.simConnect();
+    Client module;
+    module.name = "module";
+    ASSERT_EQ(sc.open(&module.handle, "module"), S_OK);
+    ASSERT_EQ(sc.mapClientEventToSimEvent(module.handle, 66101, "AP_PANEL_VS_OFF"), S_OK);
+    host.state().autopilot.verticalHold = true;
+    host.state().autopilot.altitudeLock = true;
+
+    EXPECT_EQ(sc.transmitClientEvent(module.handle, 0, 66101, 0, 0, 0), S_OK);
+
+    EXPECT_FALSE(host.state().autopilot.verticalHold);
+    EXPECT_TRUE(host.state().autopilot.altitudeLock) << "only the vertical-speed hold";
 }
 
 TEST_F(SimConnectRouting, HigherPriorityGroupsReceiveFirstAndAMaskingGroupStopsTheRest) {

@@ -14,7 +14,8 @@ struct ClientEventRow {
     bool masked;
 };
 
-inline constexpr std::array<ClientEventRow, 72> clientEventTable = {{
+// Row 73 is the host's vertical-speed-hold switch-off that the pitch channel sends.
+inline constexpr std::array<ClientEventRow, 73> clientEventTable = {{
     {65879, "HEADING_BUG_INC", true},
     {65880, "HEADING_BUG_DEC", true},
     {66042, "HEADING_BUG_SET", true},
@@ -87,6 +88,7 @@ inline constexpr std::array<ClientEventRow, 72> clientEventTable = {{
     {65668, "ADF_1_DEC", false},
     {65648, "ADF_100_INC", false},
     {65666, "ADF_100_DEC", false},
+    {66101, "AP_PANEL_VS_OFF", false},
 }};
 
 } // namespace testing_host

@@ -73,6 +73,7 @@ enum EventId : uint32_t {
     AP_VS_VAR_SET_ENGLISH = 66036,
     HEADING_BUG_SET = 66042,
     YAW_DAMPER_TOGGLE = 66070,
+    AP_PANEL_VS_OFF = 66101,
     AP_PANEL_ALTITUDE_ON = 66103,
     AP_PANEL_ALTITUDE_OFF = 66104,
     AP_PANEL_HEADING_ON = 66106,
@@ -155,6 +156,7 @@ constexpr std::array events = {
     GAUGEHOST_EVENT(AP_VS_VAR_SET_ENGLISH),
     GAUGEHOST_EVENT(HEADING_BUG_SET),
     GAUGEHOST_EVENT(YAW_DAMPER_TOGGLE),
+    GAUGEHOST_EVENT(AP_PANEL_VS_OFF),
     GAUGEHOST_EVENT(AP_PANEL_ALTITUDE_ON),
     GAUGEHOST_EVENT(AP_PANEL_ALTITUDE_OFF),
     GAUGEHOST_EVENT(AP_PANEL_HEADING_ON),
@@ -439,6 +441,8 @@ std::string HostEvents::apply(uint32_t id, uint32_t data, SimState& state) const
         return setFlag(ap.altitudeLock, false, "altitude hold");
     case AP_ALT_HOLD:
         return setFlag(ap.altitudeLock, !ap.altitudeLock, "altitude hold");
+    case AP_PANEL_VS_OFF:
+        return setFlag(ap.verticalHold, false, "vertical-speed hold");
     case AP_ATT_HOLD_ON:
         return setFlag(ap.attitudeHold, true, "attitude hold");
     case AP_ATT_HOLD_OFF:
