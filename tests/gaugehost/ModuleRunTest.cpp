@@ -373,6 +373,56 @@ value = 11
     EXPECT_EQ(logged, 2);
 }
 
+// The test module fills testA's 64 x 32 surface with 0x336699 at every draw; the DME file is seeded
+// from [documents] and left alone by the test module.
+TEST_F(ModuleRun, PixelsAndStateFilesAreJudgedAsTheyAre) {
+    struct Case {
+        const char* keys; // the [[expect]] entry after its first line
+        bool ok;
+        const char* what; // a part of the outcome's text
+    };
+    const Case cases[] = {
+        {"pixels = \"testA\"\nat = 0.5\nregion = [0, 0, 10, 10]\ncolour = 0x336699\nmin = 100\n", true,
+         "pixels within 40 of 0x336699 in [0, 0, 10, 10] of \"testA\": 100, expected at least 100"},
+        {"pixels = \"testA\"\nat = 0.5\nregion = [60, 30, 64, 32]\ncolour = 0x346798\nwithin = 2\nmin = "
+         "8\nmax = 8\n",
+         true, ": 8, expected"},
+        {"pixels = \"testA\"\nat = 0.5\nregion = [0, 0, 10, 10]\ncolour = 0x346798\nwithin = 0\nmin = 1\n",
+         false, ": 0, expected at least 1"},
+        {"pixels = \"testA\"\nat = 0.5\nregion = [0, 0, 10, 10]\ncolour = 0xDB1200\nmin = 1\n", false,
+         ": 0, expected at least 1"},
+        {"pixels = \"testA\"\nat = 0.5\nregion = [0, 0, 10, 10]\ncolour = 0x336699\nmax = 99\n", false,
+         ": 100, expected at most 99"},
+        {"pixels = \"testa\"\nat = 0.5\nregion = [0, 0, 10, 10]\ncolour = 0x336699\nmin = 1\n", false,
+         "no gauge of that name has a surface"},
+        {"pixels = \"testA\"\nat = 0.5\nregion = [0, 0, 65, 10]\ncolour = 0x336699\nmin = 1\n", false,
+         "reaches past the 64 x 32 surface"},
+        {"file = \"dme\"\nint32 = [113, 85]\n", true, "state file Zarnwing/dme holds 8 bytes"},
+        {"file = \"dme\"\nbytes = [113, 0, 0, 0, 85, 0, 0, 0]\n", true, "[113, 0, 0, 0, 85, 0, 0, 0]"},
+        {"file = \"dme\"\nint32 = [113, 80]\n", false, "expected [113, 0, 0, 0, 80, 0, 0, 0]"},
+        {"file = \"dme\"\nint32 = [113]\n", false, "holds 8 bytes"},
+        {"file = \"dmee\"\nint32 = [113, 85]\n", false, "is missing after the modules unloaded"},
+    };
+    std::string text = std::string(header) + "[run]\nduration = 1\n[documents]\ndme = [113, 85]\n";
+    std::vector<int> lines;
+    for (const Case& c : cases) {
+        lines.push_back(static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1);
+        text += std::string("[[expect]]\n") + c.keys;
+    }
+    const RunResult result = run(text);
+    ASSERT_TRUE(result.error.empty()) << result.error;
+    EXPECT_EQ(result.exitCode, RunResult::ExpectationsFailed);
+    ASSERT_EQ(result.outcomes.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto outcome =
+            std::find_if(result.outcomes.begin(), result.outcomes.end(),
+                         [&](const ExpectationOutcome& o) { return o.where.line == lines[i]; });
+        ASSERT_NE(outcome, result.outcomes.end()) << "line " << lines[i];
+        EXPECT_EQ(outcome->ok, cases[i].ok) << cases[i].keys << outcome->what;
+        EXPECT_NE(outcome->what.find(cases[i].what), std::string::npos) << cases[i].keys << outcome->what;
+    }
+}
+
 TEST_F(ModuleRun, AWindowCutShortByTheRunDoesNotHold) {
     Scenario scenario = ScenarioParser(&host.state())
                             .parseText(std::string(header) + "[[expect]]\nnamed = \"TestClockMs\"\n"

@@ -222,6 +222,32 @@ INSTANTIATE_TEST_SUITE_P(
                     "must not be below \"min\""},
         BadScenario{"[[expect]]\nnamed = \"A\"\nreaches = true\nto = 2\nmax = 1\nspan_mx = 3\n", 6,
                     "unknown key \"span_mx\""},
+        // Pixels of a surface and state files.
+        BadScenario{"[[expect]]\npixels = \"avionics\"\nregion = [0, 0, 1, 1]\ncolour = 0\nmin = 1\n", 1,
+                    "needs \"at\""},
+        BadScenario{"[[expect]]\npixels = \"avionics\"\nat = 1\nregion = [0, 0, 1]\ncolour = 0\nmin = 1\n", 1,
+                    "needs \"region\""},
+        BadScenario{"[[expect]]\npixels = \"avionics\"\nat = 1\nregion = [5, 0, 5, 1]\ncolour = 0\nmin = 1\n",
+                    4, "x1 above x0"},
+        BadScenario{
+            "[[expect]]\npixels = \"avionics\"\nat = 1\nregion = [0, -1, 1, 1]\ncolour = 0\nmin = 1\n", 4,
+            "whole pixel positions"},
+        BadScenario{"[[expect]]\npixels = \"avionics\"\nat = 1\nregion = [0, 0, 1, 1]\nmin = 1\n", 1,
+                    "needs \"colour\""},
+        BadScenario{"[[expect]]\npixels = \"avionics\"\nat = 1\nregion = [0, 0, 1, 1]\ncolour = 0\n", 1,
+                    "needs \"min\" or \"max\""},
+        BadScenario{"[[expect]]\npixels = \"avionics\"\nat = 1\nregion = [0, 0, 1, 1]\ncolour = 0\nmin = "
+                    "1\nwithin = 300\n",
+                    7, "0 to 255"},
+        BadScenario{
+            "[[expect]]\npixels = \"avionics\"\nat = 1\nregion = [0, 0, 1, 1]\ncolour = 0\nmin = 1\nmn = 2\n",
+            7, "unknown key \"mn\""},
+        BadScenario{"[[expect]]\nfile = \"../dme\"\nint32 = [1]\n", 2, "without folders"},
+        BadScenario{"[[expect]]\nfile = \"dme\"\n", 1, "takes \"bytes\""},
+        BadScenario{"[[expect]]\nfile = \"dme\"\nbytes = [1]\nint32 = [1]\n", 1, "not both"},
+        BadScenario{"[[expect]]\nfile = \"dme\"\nbytes = [256]\n", 3, "0 to 255"},
+        BadScenario{"[[expect]]\nfile = \"dme\"\nint32 = [4294967296]\n", 3, "whole 32-bit numbers"},
+        BadScenario{"[[expect]]\nfile = \"dme\"\nint32 = [1]\nat = 2\n", 4, "unknown key \"at\""},
         BadScenario{"[run]\nduration = 2\n[[action]]\nat = 5\nset = \"A\"\nvalue = 1\n", 0,
                     "after the end"}));
 

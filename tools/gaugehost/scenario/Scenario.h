@@ -61,6 +61,8 @@ struct Expectation {
         Event,      // an event the modules sent within a time window
         Sound,      // a sound started within a time window
         MessageBox, // a message box shown within a time window
+        Pixels,     // pixels of a gauge's surface near a colour, counted in a region at a time
+        File,       // a state file's bytes after the modules have unloaded
     };
     enum class Sender { Any, SimConnect, KeyEvent };
     // A value expectation is checked at one moment, or over a window of frames: the value stays in
@@ -88,8 +90,21 @@ struct Expectation {
     std::string text;             // message box: a part of "caption: text"
     std::optional<int64_t> count; // exact number; without it at least `atLeast`
     int64_t atLeast = 1;
+    // Pixels: the gauge, the region [x0, x1) x [y0, y1), the colour 0xRRGGBB and how far each channel
+    // may differ from it; `minimum` / `maximum` bound the number of such pixels.
+    std::string gauge;
+    int32_t region[4] = {0, 0, 0, 0};
+    uint32_t colour = 0;
+    int32_t within = 40;
+    // File: the state file's name in the avionics variant's folder and its whole expected content.
+    std::string fileName;
+    std::vector<uint8_t> bytes;
 
-    bool overWindow() const noexcept { return type != Type::Value || window != Window::None; }
+    bool overWindow() const noexcept {
+        return type == Type::Event || type == Type::Sound || type == Type::MessageBox ||
+               window != Window::None;
+    }
+    bool afterUnload() const noexcept { return type == Type::File; }
     double checkTime() const noexcept { return overWindow() ? to : at; }
 };
 

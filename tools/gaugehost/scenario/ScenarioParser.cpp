@@ -67,6 +67,8 @@ private:
     void readScreenshot(Section& s, Scenario& scenario);
     void readExpectation(Section& s, Scenario& scenario);
     void readValueExpectation(Section& s, Expectation& e);
+    void readPixelExpectation(Section& s, Expectation& e);
+    void readFileExpectation(Section& s, Expectation& e);
     void readWindow(Section& s, Expectation& e, const char* kind);
     VariableRef variableOf(Section& s, const char* namedKey, const char* simKey);
 
@@ -653,18 +655,105 @@ void Reader::readValueExpectation(Section& s, Expectation& e) {
     e.angular = s.boolean("angular").value_or(false);
 }
 
+void Reader::readPixelExpectation(Section& s, Expectation& e) {
+    e.type = Expectation::Type::Pixels;
+    e.gauge = s.string("pixels").value_or("");
+    if (e.gauge.empty()) {
+        s.fail(*s.find("pixels"),
+               "\"pixels\" names the gauge whose surface is looked at, such as \"avionics\"");
+    }
+    e.at = s.time("at").value_or(-1.0);
+    if (e.at < 0.0) {
+        s.failHere("a pixels expectation needs \"at\", the time to look");
+    }
+    const toml::node* region = s.find("region");
+    const toml::array* corners = region != nullptr ? region->as_array() : nullptr;
+    if (corners == nullptr || corners->size() != 4) {
+        s.failHere("a pixels expectation needs \"region\" = [x0, y0, x1, y1], in pixels of the surface");
+    }
+    for (size_t i = 0; i < 4; ++i) {
+        const toml::node& corner = *corners->get(i);
+        if (!corner.is_integer() || corner.as_integer()->get() < 0 || corner.as_integer()->get() > 100000) {
+            s.fail(corner, "\"region\" holds four whole pixel positions from 0 on");
+        }
+        e.region[i] = static_cast<int32_t>(corner.as_integer()->get());
+    }
+    if (e.region[2] <= e.region[0] || e.region[3] <= e.region[1]) {
+        s.fail(*region,
+               "\"region\" must have x1 above x0 and y1 above y0 (the right and bottom edges excluded)");
+    }
+    const std::optional<int64_t> colour = s.integer("colour");
+    if (!colour || *colour < 0 || *colour > 0xFFFFFF) {
+        s.failHere("a pixels expectation needs \"colour\", 0xRRGGBB");
+    }
+    e.colour = static_cast<uint32_t>(*colour);
+    const int64_t within = s.integer("within").value_or(e.within);
+    if (within < 0 || within > 255) {
+        s.fail(*s.find("within"), "\"within\" is how far each channel may be from the colour, 0 to 255");
+    }
+    e.within = static_cast<int32_t>(within);
+    e.minimum = s.number("min");
+    e.maximum = s.number("max");
+    if (!e.minimum && !e.maximum) {
+        s.failHere("a pixels expectation needs \"min\" or \"max\", a number of pixels");
+    }
+    if (e.minimum && e.maximum && *e.minimum > *e.maximum) {
+        s.fail(*s.find("max"), "\"max\" must not be below \"min\"");
+    }
+}
+
+void Reader::readFileExpectation(Section& s, Expectation& e) {
+    e.type = Expectation::Type::File;
+    e.fileName = s.string("file").value_or("");
+    if (e.fileName.empty() || e.fileName.find_first_of("/\\") != std::string::npos || e.fileName == "." ||
+        e.fileName == "..") {
+        s.fail(*s.find("file"), "\"file\" names a state file, such as \"dme\", without folders");
+    }
+    const toml::node* bytes = s.find("bytes");
+    const toml::node* int32s = s.find("int32");
+    if ((bytes == nullptr) == (int32s == nullptr)) {
+        s.failHere("a file expectation takes \"bytes\" (0..255 each) or \"int32\" (little-endian), not both");
+    }
+    const toml::node* list = bytes != nullptr ? bytes : int32s;
+    if (!list->is_array()) {
+        s.fail(*list, "the file's content is an array of numbers");
+    }
+    for (auto&& item : *list->as_array()) {
+        const int64_t value = item.is_integer() ? item.as_integer()->get() : -1;
+        if (bytes != nullptr) {
+            if (value < 0 || value > 255) {
+                s.fail(item, "\"bytes\" holds whole numbers from 0 to 255");
+            }
+            e.bytes.push_back(static_cast<uint8_t>(value));
+        } else {
+            if (!item.is_integer() || value < -2147483648LL || value > 2147483647LL) {
+                s.fail(item, "\"int32\" holds whole 32-bit numbers");
+            }
+            const auto bits = static_cast<uint32_t>(static_cast<int32_t>(value));
+            for (int shift = 0; shift < 32; shift += 8) {
+                e.bytes.push_back(static_cast<uint8_t>((bits >> shift) & 0xFFu));
+            }
+        }
+    }
+}
+
 void Reader::readExpectation(Section& s, Scenario& scenario) {
     Expectation e;
     e.where = at(s.table());
     int kinds = 0;
-    for (const char* key : {"named", "simvar", "event", "sound", "message_box"}) {
+    for (const char* key : {"named", "simvar", "event", "sound", "message_box", "pixels", "file"}) {
         kinds += s.has(key) ? 1 : 0;
     }
     if (kinds != 1) {
-        s.failHere("an [[expect]] takes exactly one of named, simvar, event, sound, message_box");
+        s.failHere(
+            "an [[expect]] takes exactly one of named, simvar, event, sound, message_box, pixels, file");
     }
     if (s.has("named") || s.has("simvar")) {
         readValueExpectation(s, e);
+    } else if (s.has("pixels")) {
+        readPixelExpectation(s, e);
+    } else if (s.has("file")) {
+        readFileExpectation(s, e);
     } else {
         readWindow(s, e, "this expectation");
         if (const toml::node* event = s.find("event")) {

@@ -10,7 +10,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <limits>
 
 namespace gaugehost {
@@ -398,7 +400,8 @@ void ScenarioRunner::frame() {
     }
     sampleWindows(now);
     for (size_t i = 0; i < scenario_.expectations.size(); ++i) {
-        if (!expectationChecked_[i] && scenario_.expectations[i].checkTime() <= now + epsilon) {
+        if (!expectationChecked_[i] && !scenario_.expectations[i].afterUnload() &&
+            scenario_.expectations[i].checkTime() <= now + epsilon) {
             expectationChecked_[i] = true;
             check(scenario_.expectations[i]);
         }
@@ -540,6 +543,10 @@ void ScenarioRunner::check(const Expectation& expectation) {
         checkWindow(static_cast<size_t>(&expectation - scenario_.expectations.data()));
     } else if (expectation.type == Expectation::Type::Value) {
         checkValue(expectation);
+    } else if (expectation.type == Expectation::Type::Pixels) {
+        checkPixels(expectation);
+    } else if (expectation.type == Expectation::Type::File) {
+        checkFile(expectation);
     } else {
         checkCount(expectation);
     }
@@ -569,6 +576,79 @@ void ScenarioRunner::checkValue(const Expectation& e) {
     const std::string what = subjectOf(e) + " is " + formatNumber(value) +
                              (known ? std::string() : " (never registered)") + ", expected " + bandText(e);
     if (ok) {
+        pass(e, what);
+    } else {
+        failExpectation(e, what);
+    }
+}
+
+void ScenarioRunner::checkPixels(const Expectation& e) {
+    const Surface* surface = nullptr;
+    for (auto& module : modules_) {
+        for (GaugeModule::Gauge& gauge : module->gauges()) {
+            if (gauge.name == e.gauge && gauge.surface) {
+                surface = gauge.surface.get();
+            }
+        }
+    }
+    char region[96];
+    std::snprintf(region, sizeof region, "[%d, %d, %d, %d]", static_cast<int>(e.region[0]),
+                  static_cast<int>(e.region[1]), static_cast<int>(e.region[2]),
+                  static_cast<int>(e.region[3]));
+    char colour[16];
+    std::snprintf(colour, sizeof colour, "0x%06X", static_cast<unsigned>(e.colour));
+    const std::string subject = "pixels within " + std::to_string(e.within) + " of " + colour + " in " +
+                                region + " of \"" + e.gauge + "\"";
+    if (surface == nullptr) {
+        failExpectation(e, subject + ": no gauge of that name has a surface");
+        return;
+    }
+    if (e.region[2] > surface->width() || e.region[3] > surface->height()) {
+        failExpectation(e, subject + ": the region reaches past the " + std::to_string(surface->width()) +
+                               " x " + std::to_string(surface->height()) + " surface");
+        return;
+    }
+    int64_t count = 0;
+    for (int y = e.region[1]; y < e.region[3]; ++y) {
+        for (int x = e.region[0]; x < e.region[2]; ++x) {
+            const uint32_t p = surface->pixel(x, y);
+            bool near = true;
+            for (int shift : {16, 8, 0}) {
+                const int have = static_cast<int>((p >> shift) & 0xFFu);
+                const int want = static_cast<int>((e.colour >> shift) & 0xFFu);
+                near = near && std::abs(have - want) <= e.within;
+            }
+            count += near ? 1 : 0;
+        }
+    }
+    const std::string what = subject + ": " + std::to_string(count) + ", expected " + bandText(e);
+    if (excessOf(e, static_cast<double>(count)) <= 0.0) {
+        pass(e, what);
+    } else {
+        failExpectation(e, what);
+    }
+}
+
+void ScenarioRunner::checkFile(const Expectation& e) {
+    const std::string variant = scenario_.avionics == "Tovi" ? "Toviwing" : "Zarnwing";
+    const std::string path = Sandbox::stateFolder(variant.c_str()) + "/" + e.fileName;
+    const std::string subject = "state file " + variant + "/" + e.fileName;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        failExpectation(e, subject + " is missing after the modules unloaded");
+        return;
+    }
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto listed = [](const std::vector<uint8_t>& list) {
+        std::string text = "[";
+        for (size_t i = 0; i < list.size() && i < 64; ++i) {
+            text += (i == 0 ? "" : ", ") + std::to_string(list[i]);
+        }
+        return text + (list.size() > 64 ? ", ...]" : "]");
+    };
+    const std::string what = subject + " holds " + std::to_string(bytes.size()) + " bytes " + listed(bytes) +
+                             ", expected " + listed(e.bytes);
+    if (bytes == e.bytes) {
         pass(e, what);
     } else {
         failExpectation(e, what);
@@ -704,6 +784,8 @@ void ScenarioRunner::checkCount(const Expectation& e) {
             match = o.kind == Observation::Kind::MessageBox && o.text.find(e.text) != std::string::npos;
             break;
         case Expectation::Type::Value:
+        case Expectation::Type::Pixels:
+        case Expectation::Type::File:
             break;
         }
         count += match ? 1 : 0;
@@ -720,6 +802,8 @@ void ScenarioRunner::checkCount(const Expectation& e) {
         subject = "message box \"" + e.text + "\" shown";
         break;
     case Expectation::Type::Value:
+    case Expectation::Type::Pixels:
+    case Expectation::Type::File:
         break;
     }
     const bool ok = e.count ? count == *e.count : count >= e.atLeast;
@@ -753,7 +837,8 @@ void ScenarioRunner::finish() {
     if (result_.exitCode != RunResult::SetupFailed) {
         // Window expectations that end after the last frame are judged on what happened.
         for (size_t i = 0; i < scenario_.expectations.size(); ++i) {
-            if (!expectationChecked_.empty() && !expectationChecked_[i]) {
+            if (!expectationChecked_.empty() && !expectationChecked_[i] &&
+                !scenario_.expectations[i].afterUnload()) {
                 expectationChecked_[i] = true;
                 check(scenario_.expectations[i]);
             }
@@ -768,6 +853,15 @@ void ScenarioRunner::finish() {
         }
         for (auto it = modules_.rbegin(); it != modules_.rend(); ++it) {
             result_.allUnloaded = (*it)->unload() && result_.allUnloaded;
+        }
+    }
+    if (result_.exitCode != RunResult::SetupFailed) {
+        // The modules write some state files as they unload: those are judged now.
+        for (size_t i = 0; i < scenario_.expectations.size(); ++i) {
+            if (!expectationChecked_.empty() && !expectationChecked_[i]) {
+                expectationChecked_[i] = true;
+                check(scenario_.expectations[i]);
+            }
         }
     }
     if (options_.afterRun && started_ && result_.exitCode != RunResult::SetupFailed) {

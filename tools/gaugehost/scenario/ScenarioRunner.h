@@ -113,6 +113,8 @@ private:
     void check(const Expectation& expectation);
     void checkValue(const Expectation& expectation);
     void checkCount(const Expectation& expectation);
+    void checkPixels(const Expectation& expectation);
+    void checkFile(const Expectation& expectation);
     void checkWindow(size_t index);
     void sampleWindows(double now);
     double bandValue(const Expectation& expectation, bool& known) const;
