@@ -108,6 +108,41 @@ TEST_F(Command, TheAvionicsModuleRunsUnderItsSiblingName) {
     EXPECT_TRUE(fs::exists(out / "t000.500_avionics.png"));
     EXPECT_TRUE(outcome.out.empty()) << "quiet";
 }
+
+// --list-named shows, per module, the named variables it uses; every row of the guide names a
+// variable its module really registers (a misspelt or stale row is found here).
+TEST_F(Command, TheNamedVariablesAreListedPerModuleWithTheGuide) {
+    const Outcome outcome = run("--list-named");
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const size_t zarn = outcome.out.find("Zarn.so:\n");
+    const size_t lights = outcome.out.find("Tovi_Illumination.so:\n");
+    ASSERT_NE(zarn, std::string::npos) << outcome.out;
+    ASSERT_NE(lights, std::string::npos) << outcome.out;
+    const std::string zarnPart = outcome.out.substr(zarn, lights - zarn);
+    const std::string lightsPart = outcome.out.substr(lights);
+    EXPECT_NE(zarnPart.find("  Com1FreqInnerKnob"), std::string::npos);
+    EXPECT_NE(zarnPart.find("  Com1FailFlag                writes"), std::string::npos) << zarnPart;
+    EXPECT_NE(lightsPart.find("  GlareshieldLightKnob        reads          the master level"),
+              std::string::npos)
+        << lightsPart;
+    const std::string guide = readFile(fs::path(GAUGEHOST_SOURCE_DIR) / "NAMED-VARIABLES.md");
+    size_t rows = 0;
+    for (size_t at = guide.find("\n| `"); at != std::string::npos; at = guide.find("\n| `", at + 1)) {
+        const size_t end = guide.find('`', at + 4);
+        const std::string name = guide.substr(at + 4, end - at - 4);
+        const size_t cellEnd = guide.find('|', end + 3);
+        const std::string modules = guide.substr(end + 3, cellEnd - end - 3);
+        for (const auto& [module, part] :
+             {std::pair{"Zarn.so", &zarnPart}, std::pair{"Tovi_Illumination.so", &lightsPart}}) {
+            if (modules.find(module) != std::string::npos) {
+                EXPECT_NE(part->find("  " + name + " "), std::string::npos)
+                    << name << " is not used by " << module;
+            }
+        }
+        ++rows;
+    }
+    EXPECT_GT(rows, 0u) << "the guide's table was not found";
+}
 #endif
 
 TEST_F(Command, AMalformedScenarioStopsWithItsFileAndLine) {

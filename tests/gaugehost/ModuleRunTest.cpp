@@ -2,6 +2,7 @@
 // services the module reaches by name, expectations, screenshots, the log and the state files.
 #include "tests/gaugehost/TestRecord.h"
 #include "tools/gaugehost/host/Host.h"
+#include "tools/gaugehost/outputs/OutputManifest.h"
 #include "tools/gaugehost/scenario/ScenarioParser.h"
 #include "tools/gaugehost/scenario/ScenarioRunner.h"
 
@@ -438,6 +439,82 @@ TEST_F(ModuleRun, AWindowCutShortByTheRunDoesNotHold) {
         << result.failures[0];
 }
 
+// A misspelt name in a scenario is reported, never silently passed over.
+TEST_F(ModuleRun, AMisspeltNameOrGaugeIsAScenarioError) {
+    struct Case {
+        const char* entry;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"[[expect]]\nat = 0.5\nnamed = \"TestComStandbyy\"\nequals = 0\n",
+         "run.toml:4: the named variable \"TestComStandbyy\" was never registered by a module nor written by "
+         "anything; did you mean \"TestComStandby\""},
+        {"[[expect]]\nnamed = \"TestClockMss\"\nstays = true\nfrom = 0.2\nto = 0.5\nmin = 0\n",
+         "run.toml:4: the named variable \"TestClockMss\" was never registered"},
+        {"[[expect]]\nnamed = \"TestClockMs\"\nreaches = true\nto = 0.5\nmin = 0\nrelative_to = "
+         "\"named:TestClok\"\n",
+         "run.toml:4: the named variable \"TestClok\" was never registered"},
+        {"[[screenshot]]\nat = 0.2\ngauges = [\"testA\", \"testC\"]\n",
+         "run.toml:4: no gauge \"testC\" is installed (the modules installed: testA, testB)"},
+    };
+    for (const Case& c : cases) {
+        const RunResult result = run(std::string(header) + c.entry);
+        EXPECT_EQ(result.exitCode, RunResult::SetupFailed) << c.entry;
+        EXPECT_NE(result.error.find(c.error), std::string::npos) << result.error;
+    }
+}
+
+TEST_F(ModuleRun, ANamedVariableWrittenByTheCockpitOrAModuleCanBeExpected) {
+    const RunResult result = run(std::string(header) + R"([named]
+Flap = 2
+[[expect]]
+at = 0.5
+named = "Flap"
+equals = 2
+[[expect]]
+at = 0.5
+named = "testcomstandby"
+min = 118
+)");
+    EXPECT_EQ(result.exitCode, RunResult::Passed) << result.error;
+}
+
+TEST_F(ModuleRun, ACockpitActionOnANameNoModuleReadsIsReported) {
+    const std::string text = std::string(header) + R"([run]
+duration = 1
+[[action]]
+at = 0.5
+set = "TestCommandd"
+value = 1
+[[action]]
+at = 0.6
+set = "TestCommand"
+value = 0
+)";
+    const RunResult result = run(text);
+    EXPECT_EQ(result.exitCode, RunResult::Passed) << result.error;
+    ASSERT_EQ(result.warnings.size(), 1u);
+    EXPECT_EQ(result.warnings[0], "run.toml:6: no module reads the named variable \"TestCommandd\" that the "
+                                  "scenario sets here; did you mean \"TestCommand\"?");
+    int logged = 0;
+    for (const nlohmann::json& record : log()) {
+        logged += record["kind"] == "warning" && record["text"] == result.warnings[0] ? 1 : 0;
+    }
+    EXPECT_EQ(logged, 1);
+
+    Host strictHost;
+    Scenario scenario = ScenarioParser(&strictHost.state()).parseText(text, "run.toml");
+    RunOptions options;
+    options.outDir = out;
+    options.zarnPath = GAUGEHOST_TEST_MODULE;
+    options.strict = true;
+    const RunResult strict = ScenarioRunner(strictHost, std::move(scenario), options).run();
+    EXPECT_EQ(strict.exitCode, RunResult::SetupFailed);
+    EXPECT_NE(strict.error.find("run.toml:6: no module reads the named variable \"TestCommandd\""),
+              std::string::npos)
+        << strict.error;
+}
+
 TEST_F(ModuleRun, PauseFreezesTheWorldButNotTheGauges) {
     const RunResult result = run(std::string(header) + R"(
 [run]
@@ -500,6 +577,61 @@ gauges = ["testB"]
     const nlohmann::json s = nlohmann::json::parse(summary);
     EXPECT_EQ(s["frames"], result.frames);
     EXPECT_EQ(s["exit_code"], 0);
+}
+
+TEST_F(ModuleRun, ARunReplacesWhatAnEarlierRunWroteAndNothingElse) {
+    const std::string shots =
+        std::string(header) + "[run]\nduration = 0.5\n[[screenshot]]\nat = 0.2\nname = \"old\"\n";
+    ASSERT_EQ(run(shots).exitCode, RunResult::Passed);
+    ASSERT_TRUE(fs::exists(fs::path(out) / "old_testA.png"));
+    // The user's own files in the same folder, and one outside it that a forged list names.
+    const fs::path outside =
+        fs::path(out).parent_path() / (fs::path(out).filename().string() + "-outside.txt");
+    std::ofstream(fs::path(out) / "notes.txt") << "mine";
+    fs::create_directories(fs::path(out) / "mine");
+    std::ofstream(fs::path(out) / "mine" / "a.png") << "mine";
+    std::ofstream(outside) << "mine";
+    fs::create_symlink(outside, fs::path(out) / "link-out");
+    {
+        std::ofstream list(fs::path(out) / OutputManifest::fileName, std::ios::app);
+        list << "../" << outside.filename().string() << "\n" << outside.string() << "\nlink-out\n";
+    }
+
+    const RunResult second = run(std::string(header) + "[run]\nduration = 0.5\n");
+    ASSERT_EQ(second.exitCode, RunResult::Passed) << second.error;
+    EXPECT_FALSE(fs::exists(fs::path(out) / "old_testA.png"));
+    EXPECT_FALSE(fs::exists(fs::path(out) / "old_testB.png"));
+    EXPECT_FALSE(fs::is_symlink(fs::path(out) / "link-out")) << "a listed link goes, not what it points at";
+    EXPECT_TRUE(fs::exists(outside));
+    EXPECT_TRUE(fs::exists(fs::path(out) / "notes.txt"));
+    EXPECT_TRUE(fs::exists(fs::path(out) / "mine" / "a.png"));
+    EXPECT_TRUE(fs::exists(fs::path(out) / "summary.json"));
+    fs::remove(outside);
+
+    // A list this program did not write is not followed.
+    std::ofstream(fs::path(out) / "keep.png") << "x";
+    std::ofstream(fs::path(out) / OutputManifest::fileName) << "keep.png\nnotes.txt\n";
+    ASSERT_EQ(run(std::string(header) + "[run]\nduration = 0.1\n").exitCode, RunResult::Passed);
+    EXPECT_TRUE(fs::exists(fs::path(out) / "keep.png"));
+    EXPECT_TRUE(fs::exists(fs::path(out) / "notes.txt"));
+}
+
+TEST(OutputManifestTest, OnlyNamesInsideTheFolderMayBeRemoved) {
+    const std::pair<const char*, bool> cases[] = {
+        {"first_avionics.png", true},
+        {"home", true},
+        {"a/b.png", true},
+        {"", false},
+        {"../x", false},
+        {"/etc/passwd", false},
+        {"a/../../x", false},
+        {"./x", false},
+        {".gaugehost-files", false},
+        {"a\nb", false},
+    };
+    for (const auto& [entry, safe] : cases) {
+        EXPECT_EQ(OutputManifest::safeEntry(entry), safe) << entry;
+    }
 }
 
 TEST_F(ModuleRun, TheModulesStateFilesLiveInTheSandboxHome) {

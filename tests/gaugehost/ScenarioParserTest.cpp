@@ -176,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadScenario{"[run]\nframe_rat = 30\n", 2, "unknown key \"frame_rat\" in [run]"},
         BadScenario{"[runn]\n", 1, "unknown section \"runn\""},
         BadScenario{"[run]\nframe_rate = \"fast\"\n", 2, "must be a number"},
-        BadScenario{"[run]\nframe_rate = -5\n", 2, "must be greater than 0"},
+        BadScenario{"[run]\nframe_rate = -5\n", 2, "between 1 and 1000"},
         BadScenario{"[modules]\navionics = \"Zorn\"\n", 2, "\"Zarn\", \"Tovi\" or \"none\""},
         BadScenario{"[radios]\ncom1 = { active = 117.5 }\n", 2, "COM frequency"},
         BadScenario{"[radios]\nnav1 = { standby = 110.525 }\n", 2, "NAV frequency"},
@@ -248,8 +248,59 @@ INSTANTIATE_TEST_SUITE_P(
         BadScenario{"[[expect]]\nfile = \"dme\"\nbytes = [256]\n", 3, "0 to 255"},
         BadScenario{"[[expect]]\nfile = \"dme\"\nint32 = [4294967296]\n", 3, "whole 32-bit numbers"},
         BadScenario{"[[expect]]\nfile = \"dme\"\nint32 = [1]\nat = 2\n", 4, "unknown key \"at\""},
-        BadScenario{"[run]\nduration = 2\n[[action]]\nat = 5\nset = \"A\"\nvalue = 1\n", 0,
-                    "after the end"}));
+        BadScenario{"[run]\nduration = 2\n[[action]]\nat = 1\nset = \"A\"\nvalue = 1\n[[action]]\nat = 1.9\n"
+                    "step = \"B\"\ncount = 3\n",
+                    7, "this entry ends at 2.1 s, after the end of the run ([run] duration 2 s)"},
+        // Values a scenario must not get away with.
+        BadScenario{
+            "[[stations]]\nident = \"ABC\"\nfrequency = 113.85\nlatitude = 1\nlongitude = 2\nrange = 40\n", 6,
+            "unknown key \"range\" in [[stations]]"},
+        BadScenario{"[[stations]]\nident = \"ABC\"\nfrequency = 113.85\nlatitude = 1\nlongitude = 2\n"
+                    "magnetic_variation = 1e308\n",
+                    6, "between -180 and 180 degrees"},
+        BadScenario{"[documents]\nvfr_code = 4294968496\n", 2, "four digits 0-7"},
+        BadScenario{"[radios]\ntransponder = 4294968496\n", 2, "four digits 0-7"},
+        BadScenario{"[documents]\ndme = [9223372036854775807, -1]\n", 2,
+                    "holds two 32-bit numbers; 9223372036854775807 does not fit"},
+        BadScenario{"[run]\nduration = true\n", 2, "\"duration\" in [run] must be a number, not a boolean"},
+        BadScenario{"[run]\nframe_rate = 1e-300\n", 2, "between 1 and 1000 frames per second"},
+        BadScenario{"[aircraft]\naltitude = true\n", 2, "must be a number, not a boolean"},
+        BadScenario{"[[action]]\nat = 1\nsett = \"Com1OnOff\"\nvalue = 1\n", 3,
+                    "unknown key \"sett\" in [[action]]; did you mean \"set\""},
+        BadScenario{"[[expect]]\nat = 1\nnamd = \"A\"\nequals = 1\n", 3,
+                    "unknown key \"namd\" in [[expect]]; did you mean \"named\""},
+        BadScenario{"[[screenshot]]\nat = 1\nname = \"a\\u0007b\"\n", 3, "no control characters"}));
+
+TEST(ScenarioLimits, AHugeNameGivesAShortMessage) {
+    Host host;
+    for (const std::string& key : {std::string("name"), std::string(10'000'000, 'k')}) {
+        const std::string text =
+            "[[screenshot]]\nat = 1\n" + key + " = \"" + std::string(10'000'000, 'x') + "\"\n";
+        try {
+            ScenarioParser(&host.state()).parseText(text, "big.toml");
+            FAIL() << "accepted";
+        } catch (const ScenarioError& error) {
+            const std::string message = error.what();
+            EXPECT_LT(message.size(), 1200u);
+            EXPECT_EQ(message.rfind("big.toml:3: ", 0), 0u) << message.substr(0, 200);
+        }
+    }
+}
+
+TEST(ScenarioLimits, ABooleanIsAValueForSwitchesAndExpectations) {
+    Host host;
+    const Scenario s =
+        ScenarioParser(&host.state())
+            .parseText("[power]\navionics = true\n[aircraft]\non_ground = true\n[[action]]\nat = 1\n"
+                       "set = \"Com1OnOff\"\nvalue = false\n[[expect]]\nat = 1\nnamed = \"Paused\"\n"
+                       "equals = true\n",
+                       "ok.toml");
+    ASSERT_EQ(s.initial.size(), 2u);
+    EXPECT_EQ(s.initial[0].value, 1.0);
+    EXPECT_EQ(s.initial[1].value, 1.0);
+    EXPECT_EQ(s.actions.at(0).value, 0.0);
+    EXPECT_EQ(s.expectations.at(0).equals, 1.0);
+}
 
 TEST(ScenarioFiles, AMissingFileIsAnError) {
     Host host;

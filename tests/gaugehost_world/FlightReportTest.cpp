@@ -12,6 +12,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -149,6 +150,32 @@ TEST(SvgPlotTest, LongSeriesAreThinnedButKeepASingleFrameSpike) {
     EXPECT_LT(count(svg, ","), 4000u);
     // The spike reaches the top of the area (y = 28) once.
     EXPECT_NE(svg.find(",28.0 "), std::string::npos);
+}
+
+// Whatever a scenario writes into a plotted variable, the plot is drawn, small and with finite
+// coordinates (a named variable set to 1e308 then -1e308 once made the axis loop forever).
+TEST(SvgPlotTest, AnyFiniteOrInfiniteValueGivesABoundedPlot) {
+    const double huge = std::numeric_limits<double>::max();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<std::vector<double>> cases = {
+        {1e308, -1e308},     {huge, -huge, 0.0}, {inf, -inf, 5.0}, {inf, -inf},    {NAN, NAN},
+        {1e17, 1e17 + 16.0}, {-1e300, 1e-320},   {4.9e-324, 0.0},  {1e308, 1e308},
+    };
+    for (const std::vector<double>& values : cases) {
+        SvgPlot plot("Stress", "");
+        SvgPlot::Line line{"v", "#000", {}, values};
+        for (size_t i = 0; i < values.size(); ++i) {
+            line.times.push_back(static_cast<double>(i));
+        }
+        plot.addLine(line);
+        const std::string svg = plot.render(600, 200);
+        EXPECT_EQ(markupProblem(svg), "") << values[0];
+        EXPECT_LT(svg.size(), 20000u) << values[0];
+        EXPECT_LE(count(svg, "class=\"grid\""), 80u) << values[0];
+        for (const char* bad : {"inf", "nan", "INF", "NAN"}) {
+            EXPECT_EQ(svg.find(bad), std::string::npos) << bad << " in the plot of " << values[0];
+        }
+    }
 }
 
 TEST(SvgPlotTest, HeadingLinesBreakAtTheWrapAndMissingValuesLeaveGaps) {

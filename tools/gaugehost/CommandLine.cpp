@@ -1,5 +1,7 @@
 #include "tools/gaugehost/CommandLine.h"
 
+#include "tools/gaugehost/scenario/ScenarioSection.h"
+
 #include <cmath>
 #include <cstdlib>
 
@@ -43,6 +45,7 @@ const char* CommandLine::usage() noexcept {
            "      --no-log             do not write events.jsonl\n"
            "      --progress, --no-progress\n"
            "                           progress bar on standard error (default: when it is a terminal)\n"
+           "      --strict             a cockpit action on a named variable no module reads is an error\n"
            "  -q, --quiet              print only errors and failed expectations\n"
            "      --profile            measure the host's own share of the frame time\n"
            "      --print-default-scenario\n"
@@ -52,6 +55,7 @@ const char* CommandLine::usage() noexcept {
            "      --navaids-near LAT,LON\n"
            "                           print the navaids within --radius NM (default 50) of a point,\n"
            "                           nearest first, from the world data set or --navaids FILE\n"
+           "      --list-named         load the modules and print the named variables each registers\n"
            "  -h, --help               this text\n"
            "\n"
            "Exit status: 0 all expectations met, 1 an expectation failed, 2 bad scenario, arguments or\n"
@@ -94,12 +98,20 @@ bool CommandLine::parse(const std::vector<std::string>& arguments, std::string& 
             ok = value(illuminationPath);
         } else if (a == "--frame-rate") {
             ok = numeric(frameRate, true);
-            if (ok && *frameRate > 1000.0) {
-                error = "--frame-rate: at most 1000 frames per second";
+            if (ok && !(*frameRate >= 1.0 && *frameRate <= 1000.0)) {
+                error = "--frame-rate: between 1 and 1000 frames per second";
                 ok = false;
             }
         } else if (a == "--duration") {
             ok = numeric(duration, true);
+            if (ok && *duration > maxScenarioDuration) {
+                error = "--duration: at most 86400 seconds";
+                ok = false;
+            }
+        } else if (a == "--strict") {
+            strict = true;
+        } else if (a == "--list-named") {
+            listNamed = true;
         } else if (a == "--no-screenshots") {
             screenshots = false;
         } else if (a == "--no-log") {

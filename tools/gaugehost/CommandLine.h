@@ -17,10 +17,12 @@ struct CommandLine {
     bool log = true;
     std::optional<bool> progress; // default: when standard error is a terminal
     bool quiet = false;
+    bool strict = false; // warnings about the scenario's own mistakes are errors
     bool profile = false;
     bool printDefaultScenario = false;
     bool listVariables = false;
     bool listEvents = false;
+    bool listNamed = false;
     bool help = false;
     // --navaids-near LAT,LON [--radius NM] [--navaids FILE]: list the stations near a point.
     struct Point {

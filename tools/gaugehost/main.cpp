@@ -5,6 +5,7 @@
 #include "tools/gaugehost/host/Host.h"
 #include "tools/gaugehost/outputs/ProgressBar.h"
 #include "tools/gaugehost/scenario/DefaultScenario.h"
+#include "tools/gaugehost/scenario/NamedVariableGuide.h"
 #include "tools/gaugehost/scenario/ScenarioError.h"
 #include "tools/gaugehost/scenario/ScenarioParser.h"
 #include "tools/gaugehost/scenario/ScenarioRunner.h"
@@ -13,7 +14,9 @@
 #include "tools/gaugehost/world/WorldScenarioReader.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -95,6 +98,42 @@ void printSummary(const RunResult& result, const RunOptions& options, Host& host
     }
 }
 
+// Loads the modules over a short run of the scenario (the built-in one without a file) in a
+// folder of its own, and prints the named variables each module registered, read or wrote.
+int listNamed(const CommandLine& command) {
+    char folder[] = "/tmp/gaugehost-named-XXXXXX";
+    if (mkdtemp(folder) == nullptr) {
+        std::fprintf(stderr, "gaugehost: error: cannot create a temporary folder\n");
+        return 2;
+    }
+    Host host;
+    world::World world(host);
+    ScenarioParser parser(&host.state(), world::WorldScenarioReader::sectionNames());
+    Scenario scenario = command.scenarioPath.empty()
+                            ? parser.parseText(defaultScenarioText(), defaultScenarioName)
+                            : parser.parseFile(command.scenarioPath);
+    RunOptions options;
+    options.outDir = folder;
+    options.zarnPath = command.zarnPath.empty() ? defaultZarnPath() : command.zarnPath;
+    options.illuminationPath =
+        command.illuminationPath.empty() ? defaultIlluminationPath() : command.illuminationPath;
+    options.screenshots = false;
+    options.writeLog = false;
+    // A second of frames: every module has polled what it watches by then.
+    options.duration = 1.0;
+    scenario.expectations.clear();
+    scenario.screenshotsAt.clear();
+    RunResult result = ScenarioRunner(host, std::move(scenario), options).run();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    if (result.modules.empty() && !result.error.empty()) {
+        std::fprintf(stderr, "gaugehost: error: %s\n", result.error.c_str());
+        return 2;
+    }
+    std::fputs(NamedVariableGuide::listing(host.namedVariables(), result.modules).c_str(), stdout);
+    return 0;
+}
+
 int run(const CommandLine& command) {
     Host host;
     // The world adds its variables to the host's state first, so that the scenario may name them.
@@ -113,6 +152,7 @@ int run(const CommandLine& command) {
     options.writeLog = command.log;
     options.progress = command.progress.value_or(ProgressBar::stderrIsTerminal()) && !command.quiet;
     options.profiling = command.profile;
+    options.strict = command.strict;
     options.frameRate = command.frameRate;
     options.duration = command.duration;
 
@@ -129,6 +169,11 @@ int run(const CommandLine& command) {
     }
     for (const std::string& failure : result.failures) {
         std::fprintf(stderr, "%s\n", failure.c_str());
+    }
+    if (result.error.empty()) {
+        for (const std::string& warning : result.warnings) {
+            std::fprintf(stderr, "gaugehost: warning: %s\n", warning.c_str());
+        }
     }
     if (!command.quiet && result.error.empty()) {
         printSummary(result, options, host, command.profile);
@@ -161,6 +206,9 @@ int main(int argc, char** argv) {
     try {
         if (command.navaidsNear) {
             return listNavaidsNear(command);
+        }
+        if (command.listNamed) {
+            return listNamed(command);
         }
         if (command.listVariables || command.listEvents) {
             Host host;

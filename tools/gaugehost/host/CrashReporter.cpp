@@ -119,4 +119,6 @@ void CrashReporter::leave() noexcept { context.inside = false; }
 
 void CrashReporter::setFrame(int64_t frame) noexcept { context.frame = frame; }
 
+const char* CrashReporter::currentModule() noexcept { return context.inside ? context.module : nullptr; }
+
 } // namespace gaugehost

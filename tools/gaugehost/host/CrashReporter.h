@@ -13,6 +13,8 @@ public:
     static void enter(const char* module, const char* gauge, const char* call, int service) noexcept;
     static void leave() noexcept;
     static void setFrame(int64_t frame) noexcept;
+    // The module (file name) the host is calling into now, or null between calls.
+    static const char* currentModule() noexcept;
 };
 
 // Marks one call into a module for the crash report.

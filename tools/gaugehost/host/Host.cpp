@@ -1,5 +1,7 @@
 #include "tools/gaugehost/host/Host.h"
 
+#include "tools/gaugehost/host/CrashReporter.h"
+
 #include "tools/gaugehost/host/HostCallTimer.h"
 
 #include <cctype>
@@ -303,6 +305,7 @@ int32_t Host::executeCalculatorCode(const char* code, double* f, int32_t* i, con
         value = readVariable(variable, unit, index);
     } else if (kind == 'L') {
         const int32_t id = named_.find(name);
+        named_.noteRead(id, CrashReporter::currentModule());
         value = id != 0 ? named_.get(id) : 0.0;
     } else {
         return fail();
@@ -327,7 +330,9 @@ int32_t Host::registerNamedVariable(const char* name) {
         warnOnce("register null", "register_named_variable with no name");
         return 0;
     }
-    return named_.registerName(name);
+    const int32_t id = named_.registerName(name);
+    named_.noteRegisteredBy(id, CrashReporter::currentModule());
+    return id;
 }
 
 double Host::getNamedVariableValue(int32_t id) {
@@ -336,6 +341,7 @@ double Host::getNamedVariableValue(int32_t id) {
                  "get_named_variable_value of an id never given out: " + std::to_string(id));
         return 0.0;
     }
+    named_.noteRead(id, CrashReporter::currentModule());
     return named_.get(id);
 }
 
@@ -347,6 +353,7 @@ void Host::setNamedVariableValue(int32_t id, double value) {
     }
     const double old = named_.get(id);
     named_.set(id, value);
+    named_.noteModuleWrite(id, CrashReporter::currentModule());
     // NaN never equals itself: a NaN written over NaN is logged, as the value is not known to be equal.
     if (logEveryNamedWrite_ || !(old == value)) {
         log_.record("named_write")
@@ -361,6 +368,7 @@ void Host::setNamedFromCockpit(std::string_view name, double value) {
     const int32_t id = named_.registerName(name);
     const double old = named_.get(id);
     named_.set(id, value);
+    named_.noteCockpitWrite(id);
     log_.record("named_write")
         .field("name", named_.name(id))
         .field("value", value)

@@ -1,5 +1,6 @@
 #include "tools/gaugehost/host/NamedVariables.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace gaugehost {
@@ -19,6 +20,7 @@ int32_t NamedVariables::registerName(std::string_view name) {
     }
     values_.push_back(0.0);
     names_.emplace_back(name);
+    uses_.emplace_back();
     const auto id = static_cast<int32_t>(values_.size());
     ids_.emplace(std::move(k), id);
     return id;
@@ -34,7 +36,69 @@ bool NamedVariables::set(int32_t id, double value) noexcept {
         return false;
     }
     values_[static_cast<size_t>(id) - 1] = value;
+    uses_[static_cast<size_t>(id) - 1].written = true;
     return true;
+}
+
+NamedVariables::ModuleUse* NamedVariables::moduleUse(int32_t id, const char* module) {
+    if (!valid(id)) {
+        return nullptr;
+    }
+    std::vector<ModuleUse>& modules = uses_[static_cast<size_t>(id) - 1].modules;
+    const std::string_view name = module != nullptr ? module : "?";
+    for (ModuleUse& use : modules) {
+        if (use.module == name) {
+            return &use;
+        }
+    }
+    modules.push_back(ModuleUse{std::string(name)});
+    return &modules.back();
+}
+
+void NamedVariables::noteRegisteredBy(int32_t id, const char* module) {
+    if (moduleUse(id, module) != nullptr) {
+        uses_[static_cast<size_t>(id) - 1].registeredByModule = true;
+    }
+}
+
+void NamedVariables::noteRead(int32_t id, const char* module) {
+    if (ModuleUse* use = moduleUse(id, module)) {
+        use->reads = true;
+        uses_[static_cast<size_t>(id) - 1].readByModule = true;
+    }
+}
+
+void NamedVariables::noteModuleWrite(int32_t id, const char* module) {
+    if (ModuleUse* use = moduleUse(id, module)) {
+        use->writes = true;
+        uses_[static_cast<size_t>(id) - 1].writtenByModule = true;
+    }
+}
+
+void NamedVariables::noteCockpitWrite(int32_t id) noexcept {
+    if (valid(id)) {
+        uses_[static_cast<size_t>(id) - 1].writtenByCockpit = true;
+    }
+}
+
+const NamedVariables::Use& NamedVariables::use(int32_t id) const {
+    static const Use none;
+    return valid(id) ? uses_[static_cast<size_t>(id) - 1] : none;
+}
+
+bool NamedVariables::known(int32_t id) const {
+    const Use& u = use(id);
+    return u.registeredByModule || u.written;
+}
+
+std::vector<std::string> NamedVariables::knownNames() const {
+    std::vector<std::string> names;
+    for (size_t i = 0; i < names_.size(); ++i) {
+        if (known(static_cast<int32_t>(i + 1))) {
+            names.push_back(names_[i]);
+        }
+    }
+    return names;
 }
 
 const std::string& NamedVariables::name(int32_t id) const {

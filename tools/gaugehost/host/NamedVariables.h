@@ -12,6 +12,23 @@ namespace gaugehost {
 
 class NamedVariables {
 public:
+    // Who used a variable, so that a scenario's misspelt name does not pass unnoticed: a name no
+    // module registered and nothing wrote cannot be what a scenario meant to check, and a name the
+    // cockpit sets that no module reads does nothing.
+    struct ModuleUse {
+        std::string module; // file name
+        bool reads = false;
+        bool writes = false;
+    };
+    struct Use {
+        std::vector<ModuleUse> modules; // those that registered, read or wrote it, in that order
+        bool registeredByModule = false;
+        bool readByModule = false;
+        bool writtenByModule = false;
+        bool writtenByCockpit = false;
+        bool written = false; // by anyone: a module, the cockpit or the world
+    };
+
     // The id of a name, registering it (value 0.0) when new. Ids start at 1.
     int32_t registerName(std::string_view name);
     // The id of a registered name, or 0.
@@ -25,11 +42,25 @@ public:
     const std::string& name(int32_t id) const;
     size_t count() const noexcept { return values_.size(); }
 
+    // Usage, recorded by the host as modules and the cockpit call it.
+    // `module` is the module calling (null: not known, a call from outside any module's code).
+    void noteRegisteredBy(int32_t id, const char* module);
+    void noteRead(int32_t id, const char* module);
+    void noteModuleWrite(int32_t id, const char* module);
+    void noteCockpitWrite(int32_t id) noexcept;
+    const Use& use(int32_t id) const;
+    // Known to a scenario: registered by a module or written by anyone.
+    bool known(int32_t id) const;
+    // The names a scenario may mean: those known, in the order they were first registered.
+    std::vector<std::string> knownNames() const;
+
 private:
     static std::string key(std::string_view name);
+    ModuleUse* moduleUse(int32_t id, const char* module);
 
     std::vector<double> values_;
     std::vector<std::string> names_;
+    std::vector<Use> uses_;
     std::map<std::string, int32_t, std::less<>> ids_;
 };
 

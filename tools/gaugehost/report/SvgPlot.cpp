@@ -12,6 +12,11 @@ constexpr int marginLeft = 64;
 constexpr int marginRight = 16;
 constexpr int marginTop = 28;
 constexpr int marginBottom = 34;
+// Values beyond this are off any useful scale; bounding them keeps every span, margin and
+// coordinate finite (1e308 - -1e308 is infinite).
+constexpr double largestPlotted = 1e300;
+// No axis needs more grid lines; a step too small to move a value (1e17 + 5 == 1e17) ends it too.
+constexpr int mostTicks = 40;
 
 void appendf(std::string& out, const char* format, double a) {
     char buffer[64];
@@ -25,9 +30,26 @@ void point(std::string& out, double x, double y) {
     out += buffer;
 }
 
-// A tick label without trailing zeros: 0.5, 10, 1500, -2.5.
+// Calls `tick` for each multiple of `step` within [low, high], bounded whatever the numbers.
+template <typename Tick> void forEachTick(double low, double high, double step, Tick tick) {
+    double value = std::ceil(low / step) * step;
+    for (int count = 0; count < mostTicks && value <= high + step * 1e-9; ++count) {
+        tick(value);
+        const double next = value + step;
+        if (!(next > value)) {
+            break;
+        }
+        value = next;
+    }
+}
+
+// A tick label without trailing zeros: 0.5, 10, 1500, -2.5; very large or small ones as 1e+12.
 std::string tickText(double value, double step) {
     char buffer[32];
+    if (std::fabs(value) >= 1e9 || step < 1e-6) {
+        std::snprintf(buffer, sizeof buffer, "%.4g", value);
+        return buffer;
+    }
     const int decimals = step >= 1.0 ? 0 : static_cast<int>(std::ceil(-std::log10(step) - 1e-9));
     std::snprintf(buffer, sizeof buffer, "%.*f", std::clamp(decimals, 0, 6),
                   std::fabs(value) < step * 1e-6 ? 0.0 : value);
@@ -113,8 +135,9 @@ void SvgPlot::valueBounds(double& low, double& high) const noexcept {
     for (const Line& line : lines_) {
         for (double v : line.values) {
             if (std::isfinite(v)) {
-                low = std::min(low, v);
-                high = std::max(high, v);
+                const double bounded = std::clamp(v, -largestPlotted, largestPlotted);
+                low = std::min(low, bounded);
+                high = std::max(high, bounded);
             }
         }
     }
@@ -173,9 +196,7 @@ void SvgPlot::renderAxes(std::string& out, const Frame& f) const {
            "\" width=\"" + std::to_string(f.width - marginLeft - marginRight) + "\" height=\"" +
            std::to_string(f.height - marginTop - marginBottom) + "\"/>\n";
     const double valueStep = niceStep(f.v1 - f.v0, 5);
-    const double firstValue = std::ceil(f.v0 / valueStep) * valueStep;
-    for (int line = 0; firstValue + line * valueStep <= f.v1 + valueStep * 1e-9; ++line) {
-        const double v = firstValue + line * valueStep;
+    forEachTick(f.v0, f.v1, valueStep, [&](double v) {
         const double y = f.y(v);
         out += "<line class=\"grid\" x1=\"" + std::to_string(marginLeft) + "\" x2=\"";
         appendf(out, "%.1f", f.right());
@@ -187,11 +208,9 @@ void SvgPlot::renderAxes(std::string& out, const Frame& f) const {
             "\"/><text class=\"tick\" text-anchor=\"end\" x=\"" + std::to_string(marginLeft - 6) + "\" y=\"";
         appendf(out, "%.1f", y + 4);
         out += "\">" + tickText(v, valueStep) + "</text>\n";
-    }
+    });
     const double timeStep = niceStep(f.t1 - f.t0, 8);
-    const double firstTime = std::ceil(f.t0 / timeStep) * timeStep;
-    for (int line = 0; firstTime + line * timeStep <= f.t1 + timeStep * 1e-9; ++line) {
-        const double t = firstTime + line * timeStep;
+    forEachTick(f.t0, f.t1, timeStep, [&](double t) {
         const double x = f.x(t);
         out += "<line class=\"grid\" x1=\"";
         appendf(out, "%.1f", x);
@@ -204,7 +223,7 @@ void SvgPlot::renderAxes(std::string& out, const Frame& f) const {
         out += "\" y=\"";
         appendf(out, "%.1f", f.bottom() + 16);
         out += "\">" + tickText(t, timeStep) + "</text>\n";
-    }
+    });
     out += "<text class=\"tick\" text-anchor=\"end\" x=\"";
     appendf(out, "%.1f", f.right());
     out += "\" y=\"" + std::to_string(f.height - 2) + "\">time (s)</text>\n";

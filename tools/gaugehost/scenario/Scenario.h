@@ -4,6 +4,7 @@
 #include "tools/gaugehost/host/SimConnectServer.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -160,8 +161,16 @@ struct Scenario {
     std::vector<Screenshot> screenshotsAt;
     std::vector<Expectation> expectations;
 
-    // The last time any timed entry needs, the end of a press or step series included.
+    // A timed entry: the last moment it needs (the end of a press or a step series) and its place.
+    struct TimedEntry {
+        double seconds = 0.0;
+        SourceLocation where;
+    };
+    void forEachTimedEntry(const std::function<void(const TimedEntry&)>& visit) const;
+    // The last time any timed entry needs.
     double lastTimedEntry() const;
+    // The first entry in the file that needs a moment after `seconds`.
+    std::optional<TimedEntry> firstEntryAfter(double seconds) const;
     double effectiveDuration() const;
 };
 

@@ -10,9 +10,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <set>
 #include <sstream>
 
@@ -20,6 +22,18 @@ namespace gaugehost {
 namespace {
 
 using Section = ScenarioSection;
+
+std::string formatSeconds(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g s", seconds);
+    return text;
+}
+
+constexpr double minFrameRate = 1.0;
+constexpr double maxFrameRate = 1000.0;
+constexpr double maxElevationFeet = 100000.0;
+// A screenshot name is a file name prefix; the gauge's name and ".png" are added to it.
+constexpr size_t maxScreenshotName = 64;
 
 class Reader {
 public:
@@ -71,6 +85,7 @@ private:
     void readFileExpectation(Section& s, Expectation& e);
     void readWindow(Section& s, Expectation& e, const char* kind);
     VariableRef variableOf(Section& s, const char* namedKey, const char* simKey);
+    double angle(Section& s, const char* key, double low, double high, double fallback) const;
 
     void addSimVar(Scenario& scenario, const toml::node& node, const char* name, int index, const char* unit,
                    double value) const {
@@ -189,9 +204,9 @@ double Reader::timeOfDay(const toml::node& node, const std::string& what) const 
 }
 
 void Reader::readRun(Section& s, Scenario& scenario) {
-    scenario.frameRate = s.positive("frame_rate", scenario.frameRate);
-    if (scenario.frameRate > 1000.0) {
-        s.fail(*s.find("frame_rate"), "\"frame_rate\" in [run] must be at most 1000 frames per second");
+    scenario.frameRate = s.number("frame_rate", scenario.frameRate);
+    if (!(scenario.frameRate >= minFrameRate && scenario.frameRate <= maxFrameRate)) {
+        s.fail(*s.find("frame_rate"), "\"frame_rate\" in [run] must be between 1 and 1000 frames per second");
     }
     scenario.duration = s.time("duration").value_or(0.0);
     scenario.extraServices = s.boolean("extra_services").value_or(false);
@@ -270,7 +285,8 @@ void Reader::readAircraft(Section& s, Scenario& scenario) {
         {"on_ground", "SIM ON GROUND", "bool"},
     };
     for (const Field& field : fields) {
-        if (auto value = s.number(field.key)) {
+        const bool flag = std::string_view(field.unit) == "bool";
+        if (auto value = flag ? s.value(field.key) : s.number(field.key)) {
             addSimVar(scenario, *s.find(field.key), field.variable, 0, field.unit, *value);
         }
     }
@@ -283,14 +299,14 @@ void Reader::readAircraft(Section& s, Scenario& scenario) {
 }
 
 void Reader::readPower(Section& s, Scenario& scenario) {
-    if (auto avionics = s.number("avionics")) {
+    if (auto avionics = s.value("avionics")) {
         addNamed(scenario, *s.find("avionics"), "AvionicsElecPower", *avionics);
     }
     if (auto volts = s.number("bus_voltage")) {
         addNamed(scenario, *s.find("bus_voltage"), "FSXBusVoltage", *volts);
         addSimVar(scenario, *s.find("bus_voltage"), "ELECTRICAL MAIN BUS VOLTAGE", 0, "volts", *volts);
     }
-    if (auto circuit = s.number("avionics_circuit")) {
+    if (auto circuit = s.value("avionics_circuit")) {
         addSimVar(scenario, *s.find("avionics_circuit"), "CIRCUIT AVIONICS ON", 0, "bool", *circuit);
     }
 }
@@ -338,7 +354,7 @@ void Reader::readRadios(Section& s, Scenario& scenario) {
     radio("adf", "ADF ACTIVE FREQUENCY", "ADF STANDBY FREQUENCY", "KHz", 1, adf,
           "an ADF frequency, 100 to 1799.9 kHz");
     if (auto code = s.integer("transponder")) {
-        if (!tuning::isSquawk(static_cast<int32_t>(*code))) {
+        if (*code < 0 || *code > 7777 || !tuning::isSquawk(static_cast<int32_t>(*code))) {
             s.fail(*s.find("transponder"),
                    "\"transponder\" in [radios] must be four digits 0-7, such as 1200");
         }
@@ -385,7 +401,7 @@ void Reader::readSimVars(const toml::table& table, Scenario& scenario) {
         std::optional<double> value;
         if (node.is_table()) {
             Section v(file_, *node.as_table(), "[simvars] \"" + std::string(key.str()) + "\"");
-            value = v.requiredNumber("value");
+            value = v.requiredValue("value");
             unit = v.string("unit").value_or("");
             v.finish();
         } else if (node.is_boolean()) {
@@ -428,11 +444,21 @@ void Reader::readDocuments(Section& s, Scenario& scenario) {
         if (pair == nullptr || pair->size() != 2 || !(*pair)[0].is_integer() || !(*pair)[1].is_integer()) {
             s.fail(*node, s.where("dme") + " must be [MHz, hundredths], such as [113, 85]");
         }
+        // The file holds two 32-bit numbers. Values outside the DME's band are written as given, so
+        // that a scenario can show what the module makes of a damaged file.
+        for (const toml::node& part : *pair) {
+            const int64_t number = part.as_integer()->get();
+            if (number < std::numeric_limits<int32_t>::min() ||
+                number > std::numeric_limits<int32_t>::max()) {
+                s.fail(part, s.where("dme") + " holds two 32-bit numbers; " + std::to_string(number) +
+                                 " does not fit");
+            }
+        }
         scenario.dmeFrequency = std::make_pair(static_cast<int32_t>((*pair)[0].as_integer()->get()),
                                                static_cast<int32_t>((*pair)[1].as_integer()->get()));
     }
     if (auto code = s.integer("vfr_code")) {
-        if (!tuning::isSquawk(static_cast<int32_t>(*code))) {
+        if (*code < 0 || *code > 7777 || !tuning::isSquawk(static_cast<int32_t>(*code))) {
             s.fail(*s.find("vfr_code"), s.where("vfr_code") + " must be four digits 0-7, such as 1200");
         }
         scenario.vfrCode = static_cast<int32_t>(*code);
@@ -457,7 +483,7 @@ void Reader::readStation(Section& s, Scenario& scenario) {
         s.failHere("station latitude must be within ±90 and longitude within ±180 degrees");
     }
     station.altitudeMetres = s.number("elevation", 0.0) * 0.3048;
-    station.magneticVariation = static_cast<float>(s.number("magnetic_variation", 0.0));
+    station.magneticVariation = static_cast<float>(angle(s, "magnetic_variation", -180.0, 180.0, 0.0));
     station.flags = simconnect::vorHasNavSignal;
     if (s.boolean("dme").value_or(true)) {
         station.flags |= simconnect::vorHasDme;
@@ -465,15 +491,33 @@ void Reader::readStation(Section& s, Scenario& scenario) {
     if (s.boolean("localizer").value_or(false)) {
         station.flags |= simconnect::vorHasLocalizer;
     }
-    station.localizerCourse = static_cast<float>(s.number("localizer_course", 0.0));
+    station.localizerCourse = static_cast<float>(angle(s, "localizer_course", 0.0, 360.0, 0.0));
     if (s.boolean("glideslope").value_or(false)) {
         station.flags |= simconnect::vorHasGlideSlope;
     }
     station.glideSlopeLatitude = s.number("glideslope_latitude", station.latitudeDegrees);
     station.glideSlopeLongitude = s.number("glideslope_longitude", station.longitudeDegrees);
     station.glideSlopeAltitude = s.number("glideslope_elevation", 0.0) * 0.3048;
-    station.glideSlopeAngle = static_cast<float>(s.number("glideslope_angle", 3.0));
+    station.glideSlopeAngle = static_cast<float>(angle(s, "glideslope_angle", 0.0, 90.0, 3.0));
+    if (std::fabs(station.glideSlopeLatitude) > 90.0 || std::fabs(station.glideSlopeLongitude) > 180.0) {
+        s.failHere("glideslope latitude must be within ±90 and longitude within ±180 degrees");
+    }
+    for (const char* key : {"elevation", "glideslope_elevation"}) {
+        if (auto feet = s.number(key); feet && std::fabs(*feet) > maxElevationFeet) {
+            s.fail(*s.find(key), s.where(key) + " must be within ±100000 feet");
+        }
+    }
+    s.finish();
     scenario.stations.push_back(std::move(station));
+}
+
+double Reader::angle(Section& s, const char* key, double low, double high, double fallback) const {
+    const double degrees = s.number(key, fallback);
+    if (degrees < low || degrees > high) {
+        s.fail(*s.find(key), s.where(key) + " must be between " + std::to_string(static_cast<int>(low)) +
+                                 " and " + std::to_string(static_cast<int>(high)) + " degrees");
+    }
+    return degrees;
 }
 
 VariableRef Reader::variableOf(Section& s, const char* namedKey, const char* simKey) {
@@ -507,6 +551,10 @@ void Reader::readAction(Section& s, Scenario& scenario) {
         kinds += s.has(key) ? 1 : 0;
     }
     if (kinds != 1) {
+        // A misspelt key is the likely reason; it is named first.
+        s.allowOnly({"at", "set", "set_simvar", "step", "step_simvar", "press", "press_simvar", "release",
+                     "release_simvar", "event", "pause", "value", "unit", "by", "count", "interval", "hold",
+                     "released", "data"});
         s.failHere(
             "an [[action]] takes exactly one of set, set_simvar, step, step_simvar, press, release, event, "
             "pause");
@@ -514,7 +562,7 @@ void Reader::readAction(Section& s, Scenario& scenario) {
     if (s.has("set") || s.has("set_simvar")) {
         action.type = Action::Type::Set;
         action.target = variableOf(s, "set", "set_simvar");
-        action.value = s.requiredNumber("value");
+        action.value = s.requiredValue("value");
     } else if (s.has("step") || s.has("step_simvar")) {
         action.type = Action::Type::Step;
         action.target = variableOf(s, "step", "step_simvar");
@@ -528,13 +576,13 @@ void Reader::readAction(Section& s, Scenario& scenario) {
     } else if (s.has("press") || s.has("press_simvar")) {
         action.type = Action::Type::Press;
         action.target = variableOf(s, "press", "press_simvar");
-        action.value = s.number("value", 1.0);
-        action.released = s.number("released", 0.0);
+        action.value = s.value("value", 1.0);
+        action.released = s.value("released", 0.0);
         action.hold = s.positive("hold", 0.2);
     } else if (s.has("release") || s.has("release_simvar")) {
         action.type = Action::Type::Set;
         action.target = variableOf(s, "release", "release_simvar");
-        action.value = s.number("value", 0.0);
+        action.value = s.value("value", 0.0);
     } else if (const toml::node* event = s.find("event")) {
         action.type = Action::Type::Event;
         action.eventId = eventIdOf(*event);
@@ -562,6 +610,13 @@ void Reader::readScreenshot(Section& s, Scenario& scenario) {
     shot.name = s.string("name").value_or("");
     if (shot.name.find_first_of("/\\") != std::string::npos || shot.name == "." || shot.name == "..") {
         s.fail(*s.find("name"), "a screenshot name is a file name prefix without folders");
+    }
+    if (shot.name.size() > maxScreenshotName) {
+        s.fail(*s.find("name"), "a screenshot name is at most " + std::to_string(maxScreenshotName) +
+                                    " characters, not " + std::to_string(shot.name.size()));
+    }
+    if (std::any_of(shot.name.begin(), shot.name.end(), [](char c) { return c >= 0 && c < 0x20; })) {
+        s.fail(*s.find("name"), "a screenshot name holds no control characters");
     }
     if (const toml::node* gauges = s.find("gauges")) {
         if (!gauges->is_array()) {
@@ -627,7 +682,7 @@ void Reader::readValueExpectation(Section& s, Expectation& e) {
             s.failHere("a value expectation needs \"at\", the time to check it");
         }
     }
-    e.equals = s.number("equals");
+    e.equals = s.value("equals");
     e.tolerance = s.number("tolerance", e.tolerance);
     e.minimum = s.number("min");
     e.maximum = s.number("max");
@@ -745,6 +800,12 @@ void Reader::readExpectation(Section& s, Scenario& scenario) {
         kinds += s.has(key) ? 1 : 0;
     }
     if (kinds != 1) {
+        // A misspelt key is the likely reason; it is named first.
+        s.allowOnly({"named",   "simvar",   "event",  "sound",   "message_box", "pixels",
+                     "file",    "at",       "from",   "to",      "equals",      "tolerance",
+                     "min",     "max",      "unit",   "stays",   "reaches",     "relative_to",
+                     "angular", "span_max", "data",   "sent_by", "count",       "at_least",
+                     "region",  "colour",   "within", "bytes",   "int32"});
         s.failHere(
             "an [[expect]] takes exactly one of named, simvar, event, sound, message_box, pixels, file");
     }
@@ -858,11 +919,14 @@ Scenario Reader::read(const toml::table& root) {
                            "stations, action, screenshot, expect, navaid, wind, flight_model, trace)");
         }
     }
-    if (scenario.duration > 0.0 && scenario.lastTimedEntry() > scenario.duration) {
-        throw ScenarioError(file_, 0,
-                            "a timed entry lies after the end of the run (duration " +
-                                std::to_string(scenario.duration) +
-                                " s); make [run] duration longer or leave it out");
+    if (scenario.duration > 0.0) {
+        if (const auto late = scenario.firstEntryAfter(scenario.duration)) {
+            throw ScenarioError(late->where.file, late->where.line,
+                                "this entry ends at " + formatSeconds(late->seconds) +
+                                    ", after the end of the run ([run] duration " +
+                                    formatSeconds(scenario.duration) +
+                                    "); make the duration longer or leave it out");
+        }
     }
     return scenario;
 }
@@ -910,8 +974,7 @@ std::string VariableRef::describe() const {
     return text;
 }
 
-double Scenario::lastTimedEntry() const {
-    double last = 0.0;
+void Scenario::forEachTimedEntry(const std::function<void(const TimedEntry&)>& visit) const {
     for (const Action& a : actions) {
         double end = a.at;
         if (a.type == Action::Type::Step) {
@@ -919,15 +982,30 @@ double Scenario::lastTimedEntry() const {
         } else if (a.type == Action::Type::Press) {
             end += a.hold;
         }
-        last = std::max(last, end);
+        visit({end, a.where});
     }
     for (const Screenshot& s : screenshotsAt) {
-        last = std::max(last, s.at);
+        visit({s.at, s.where});
     }
     for (const Expectation& e : expectations) {
-        last = std::max(last, e.checkTime());
+        visit({e.checkTime(), e.where});
     }
+}
+
+double Scenario::lastTimedEntry() const {
+    double last = 0.0;
+    forEachTimedEntry([&](const TimedEntry& entry) { last = std::max(last, entry.seconds); });
     return last;
+}
+
+std::optional<Scenario::TimedEntry> Scenario::firstEntryAfter(double seconds) const {
+    std::optional<TimedEntry> first;
+    forEachTimedEntry([&](const TimedEntry& entry) {
+        if (entry.seconds > seconds && (!first || entry.where.line < first->where.line)) {
+            first = entry;
+        }
+    });
+    return first;
 }
 
 double Scenario::effectiveDuration() const { return duration > 0.0 ? duration : lastTimedEntry() + 1.0; }

@@ -4,6 +4,7 @@
 #include "tools/gaugehost/host/Host.h"
 #include "tools/gaugehost/outputs/ProgressBar.h"
 #include "tools/gaugehost/outputs/Sandbox.h"
+#include "tools/gaugehost/scenario/NearestNames.h"
 #include "tools/gaugehost/scenario/ScenarioError.h"
 
 #include <algorithm>
@@ -252,6 +253,88 @@ void ScenarioRunner::loadModule(const std::string& path) {
     modules_.push_back(std::move(module));
 }
 
+void ScenarioRunner::checkScreenshotGauges() const {
+    std::vector<std::string> installed;
+    for (const auto& module : modules_) {
+        for (const GaugeModule::Gauge& gauge : module->gauges()) {
+            installed.push_back(gauge.name);
+        }
+    }
+    for (const Screenshot& shot : scenario_.screenshotsAt) {
+        for (const std::string& name : shot.gauges) {
+            if (std::find(installed.begin(), installed.end(), name) == installed.end()) {
+                std::string known;
+                for (const std::string& gauge : installed) {
+                    known += (known.empty() ? "" : ", ") + gauge;
+                }
+                throw ScenarioError(shot.where.file, shot.where.line,
+                                    "no gauge \"" + shortened(name) +
+                                        "\" is installed (the modules installed: " +
+                                        (known.empty() ? std::string("none") : known) + ")");
+            }
+        }
+    }
+}
+
+void ScenarioRunner::requireKnown(const VariableRef& target, const Expectation& e) const {
+    if (target.simVar) {
+        return; // the parser checked the name against the host's state
+    }
+    const NamedVariables& named = host_.namedVariables();
+    if (!named.known(named.find(target.name))) {
+        throw ScenarioError(e.where.file, e.where.line,
+                            "the named variable " + target.describe() +
+                                " was never registered by a module nor written by anything" +
+                                didYouMean(target.name, named.knownNames()));
+    }
+}
+
+void ScenarioRunner::warnUnreadCockpitNames() {
+    if (modules_.empty()) {
+        return; // nothing reads anything; a scenario without modules tests the host itself
+    }
+    std::vector<std::pair<VariableRef, SourceLocation>> written;
+    for (const InitialValue& initial : scenario_.initial) {
+        written.emplace_back(initial.target, initial.where);
+    }
+    for (const Action& action : scenario_.actions) {
+        if (action.type != Action::Type::Event && action.type != Action::Type::Pause) {
+            written.emplace_back(action.target, action.where);
+        }
+    }
+    std::stable_sort(written.begin(), written.end(),
+                     [](const auto& a, const auto& b) { return a.second.line < b.second.line; });
+    NamedVariables& named = host_.namedVariables();
+    std::vector<std::string> readable;
+    for (size_t id = 1; id <= named.count(); ++id) {
+        if (named.use(static_cast<int32_t>(id)).readByModule) {
+            readable.push_back(named.name(static_cast<int32_t>(id)));
+        }
+    }
+    std::vector<int32_t> reported;
+    for (const auto& [target, where] : written) {
+        const int32_t id = named.find(target.name);
+        if (target.simVar || named.use(id).readByModule ||
+            std::find(reported.begin(), reported.end(), id) != reported.end()) {
+            continue;
+        }
+        reported.push_back(id);
+        const std::string text = location(where) + ": no module reads the named variable " +
+                                 target.describe() + " that the scenario sets here" +
+                                 didYouMean(target.name, readable);
+        result_.warnings.push_back(text);
+        host_.warnOnce("unread " + target.name, text);
+    }
+    if (options_.strict && !result_.warnings.empty()) {
+        throw ScenarioError(
+            scenario_.file, 0,
+            result_.warnings.front() +
+                (result_.warnings.size() > 1
+                     ? " (and " + std::to_string(result_.warnings.size() - 1) + " more; --strict)"
+                     : std::string(" (--strict)")));
+    }
+}
+
 void ScenarioRunner::loadModules() {
     std::string error;
     std::vector<std::string> paths;
@@ -307,6 +390,10 @@ bool ScenarioRunner::start() {
         if (!Sandbox::createOutput(options_.outDir, error)) {
             throw ScenarioError(scenario_.file, 0, error);
         }
+        // What an earlier run wrote here goes first; nothing of it may pass for this run's.
+        if (!manifest_.begin(options_.outDir, error)) {
+            throw ScenarioError(scenario_.file, 0, error);
+        }
         if (options_.writeLog && !host_.log().open(options_.outDir + "/events.jsonl")) {
             throw ScenarioError(scenario_.file, 0, "cannot write " + options_.outDir + "/events.jsonl");
         }
@@ -339,6 +426,7 @@ bool ScenarioRunner::start() {
             options_.beforeModules(host_, scenario_);
         }
         loadModules();
+        checkScreenshotGauges();
         if (options_.progress) {
             progress_ = std::make_unique<ProgressBar>(duration_);
         }
@@ -500,6 +588,7 @@ void ScenarioRunner::takeScreenshot(const Screenshot& shot) {
             }
             const std::string file = prefix + "_" + gauge.name + ".png";
             std::string error;
+            manifest_.add(file); // listed first: a run killed while writing still leaves it listed
             if (!gauge.surface->writePng(options_.outDir + "/" + file, error)) {
                 std::string message = "cannot write screenshot " + file;
                 message.append(": ").append(error);
@@ -570,6 +659,10 @@ double ScenarioRunner::bandValue(const Expectation& e, bool& known) const {
 }
 
 void ScenarioRunner::checkValue(const Expectation& e) {
+    requireKnown(e.target, e);
+    if (e.relativeTo) {
+        requireKnown(*e.relativeTo, e);
+    }
     bool known = false;
     const double value = bandValue(e, known);
     const bool ok = excessOf(e, value) <= 0.0;
@@ -662,6 +755,10 @@ void ScenarioRunner::sampleWindows(double now) {
             continue;
         }
         WindowTrack& w = windows_[i];
+        requireKnown(e.target, e);
+        if (e.relativeTo) {
+            requireKnown(*e.relativeTo, e);
+        }
         bool known = false;
         const double value = bandValue(e, known);
         const double excess = excessOf(e, value);
@@ -835,13 +932,19 @@ void ScenarioRunner::finish() {
         progress_->finish();
     }
     if (result_.exitCode != RunResult::SetupFailed) {
-        // Window expectations that end after the last frame are judged on what happened.
-        for (size_t i = 0; i < scenario_.expectations.size(); ++i) {
-            if (!expectationChecked_.empty() && !expectationChecked_[i] &&
-                !scenario_.expectations[i].afterUnload()) {
-                expectationChecked_[i] = true;
-                check(scenario_.expectations[i]);
+        try {
+            // Window expectations that end after the last frame are judged on what happened.
+            for (size_t i = 0; i < scenario_.expectations.size(); ++i) {
+                if (!expectationChecked_.empty() && !expectationChecked_[i] &&
+                    !scenario_.expectations[i].afterUnload()) {
+                    expectationChecked_[i] = true;
+                    check(scenario_.expectations[i]);
+                }
             }
+            warnUnreadCockpitNames();
+        } catch (const ScenarioError& error) {
+            result_.error = error.what();
+            result_.exitCode = RunResult::SetupFailed;
         }
     }
     result_.hostCallNanos = host_.hostCallNanoseconds();

@@ -3,6 +3,7 @@
 // initial state, loads and installs the modules, runs the frames (actions, world step, pre-update,
 // SimConnect delivery, pre-draw, screenshots, expectations) and closes and unloads the modules.
 #include "tools/gaugehost/host/GaugeModule.h"
+#include "tools/gaugehost/outputs/OutputManifest.h"
 #include "tools/gaugehost/scenario/Scenario.h"
 
 #include <cstdint>
@@ -31,6 +32,7 @@ struct RunResult {
     int exitCode = Passed;
     std::string error; // set up or runtime error (exit code 2)
     std::vector<std::string> failures;
+    std::vector<std::string> warnings;        // the scenario's likely mistakes (file:line: what)
     std::vector<ExpectationOutcome> outcomes; // every expectation, in the order judged
     int expectationsPassed = 0;
     int64_t frames = 0;
@@ -56,6 +58,7 @@ struct RunOptions {
     bool writeLog = true;
     bool progress = false; // a progress bar on standard error
     bool profiling = false;
+    bool strict = false; // the scenario's likely mistakes (warnings) fail the run as scenario errors
     std::optional<double> frameRate;
     std::optional<double> duration;
     // Hooks for the parts of a run that live outside the host (the world): after the initial
@@ -106,6 +109,9 @@ private:
     void seedDocuments();
     void loadModules();
     void loadModule(const std::string& path);
+    void checkScreenshotGauges() const;
+    void requireKnown(const VariableRef& target, const Expectation& expectation) const;
+    void warnUnreadCockpitNames();
     void apply(const Op& op);
     void setVariable(const VariableRef& target, double value, bool add, const SourceLocation& where);
     double readVariable(const VariableRef& target, bool& known) const;
@@ -153,6 +159,7 @@ private:
     bool started_ = false;
     bool finished_ = false;
     std::unique_ptr<ProgressBar> progress_;
+    OutputManifest manifest_;
     int64_t wallStart_ = 0;
 };
 

@@ -2,16 +2,20 @@
 // One table of a scenario file, read with typed accessors that report the file and line of a wrong
 // value; every key that was never read is an error, so a misspelt key cannot pass unnoticed. The
 // host's sections and the world's share it.
+#include "tools/gaugehost/scenario/NearestNames.h"
 #include "tools/gaugehost/scenario/ScenarioError.h"
 
 #include <toml++/toml.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace gaugehost {
 
@@ -66,13 +70,11 @@ public:
     const toml::table& table() const noexcept { return table_; }
     const std::string& name() const noexcept { return name_; }
 
+    // A quantity: a number, finite. true is not 1 second nor 1 foot.
     std::optional<double> number(std::string_view key) {
         const toml::node* node = find(key);
         if (node == nullptr) {
             return std::nullopt;
-        }
-        if (node->is_boolean()) {
-            return node->as_boolean()->get() ? 1.0 : 0.0;
         }
         auto value = node->value<double>();
         if (!node->is_number() || !value) {
@@ -84,6 +86,22 @@ public:
         return value;
     }
     double number(std::string_view key, double fallback) { return number(key).value_or(fallback); }
+    // A variable's value: a number, or a boolean for 1 or 0 (switches, flags).
+    std::optional<double> value(std::string_view key) {
+        const toml::node* node = find(key);
+        if (node != nullptr && node->is_boolean()) {
+            return node->as_boolean()->get() ? 1.0 : 0.0;
+        }
+        return number(key);
+    }
+    double value(std::string_view key, double fallback) { return value(key).value_or(fallback); }
+    double requiredValue(std::string_view key) {
+        auto v = value(key);
+        if (!v) {
+            failHere(where(key) + " is missing");
+        }
+        return *v;
+    }
     double requiredNumber(std::string_view key) {
         auto value = number(key);
         if (!value) {
@@ -138,11 +156,23 @@ public:
         return value.value_or(fallback);
     }
 
+    // Every key of the table must be one of these; a misspelt key is named before anything else is
+    // said about the entry (which would otherwise read as a missing key).
+    void allowOnly(std::initializer_list<std::string_view> keys) const {
+        for (auto&& [key, node] : table_) {
+            if (std::find(keys.begin(), keys.end(), key.str()) == keys.end()) {
+                const std::vector<std::string> known(keys.begin(), keys.end());
+                fail(node, "unknown key \"" + shortened(key.str()) + "\" in " + name_ +
+                               didYouMean(key.str(), known));
+            }
+        }
+    }
+
     // Every key of the table must have been read.
     void finish() const {
         for (auto&& [key, node] : table_) {
             if (used_.count(std::string(key.str())) == 0) {
-                fail(node, "unknown key \"" + std::string(key.str()) + "\" in " + name_);
+                fail(node, "unknown key \"" + shortened(key.str()) + "\" in " + name_);
             }
         }
     }
@@ -150,7 +180,7 @@ public:
     std::string where(std::string_view key) const {
         // Appended piece by piece: gcc 12 at -O3 misreports (-Wrestrict) a "literal" + std::string.
         std::string text = "\"";
-        text.append(key);
+        text.append(shortened(key));
         text += "\" in ";
         text += name_;
         return text;
