@@ -10,9 +10,11 @@
 #include "tests/frame/QuietPanels.h"
 #include "tests/resources/ProgramHandle.h"
 #include "tests/support/FakeHost.h"
+#include "tests/support/VorListMessage.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -96,11 +98,48 @@ TEST_F(FrameAllocationTest, RepaintRequestedByAControlAllocatesNothing) {
     EXPECT_EQ(frame_tests::allocationCount() - before, 0u);
 }
 
+TEST_F(FrameAllocationTest, TheDmesStationSearchesAndRetunesAllocateNothing) {
+    // A station 12 nm north on the DME's 108.05 (no file: 108.00, the knob pushed in).
+    const std::vector<uint8_t> list =
+        testing_host::vorListMessage({{"DME", 108050000, 47.2, 11.0, 0.0, 1 | 8}});
+    avionics::SimEventBridge::instance().dispatch(list.data(), static_cast<uint32_t>(list.size()));
+    panels.setSimVar("PLANE LATITUDE", "radians", 0, 47.0 * 0.017453292519444445);
+    panels.setSimVar("PLANE LONGITUDE", "radians", 0, 11.0 * 0.017453292519444445);
+    panels.setSimVar("PLANE ALT ABOVE GROUND", "nmile", 0, 1.0);
+    const int32_t dmePower = panels.registerName("kn62OnOff");
+    const int32_t function = panels.registerName("kn62Function");
+    const int32_t outerKnob = panels.registerName("Kn62OuterKnob");
+    panels.setValue(dmePower, 1.0);
+    panels.setValue(function, 2.0);
+    for (int i = 0; i < 3; ++i) {
+        hostFrame();
+    }
+    const uint64_t before = frame_tests::allocationCount();
+    for (int i = 0; i < 300; ++i) {
+        if (i % 60 == 30) {
+            panels.setValue(function, i % 120 == 30 ? 1.0 : 2.0); // FREQ and back: retunes
+        }
+        if (i == 45 || i == 50) {
+            panels.setValue(outerKnob, i == 45 ? 1.0 : 0.0); // 109.05 and back, in FREQ
+        }
+        hostFrame();
+    }
+    EXPECT_EQ(frame_tests::allocationCount() - before, 0u);
+}
+
 TEST_F(FrameAllocationTest, TheCounterSeesAllocations) {
     const uint64_t before = frame_tests::allocationCount();
     auto* probe = new int(3);
     EXPECT_EQ(frame_tests::allocationCount() - before, 1u);
     delete probe;
+    if (frame_tests::countsCAllocator()) {
+        void* memory = std::malloc(24);
+        memory = std::realloc(memory, 48);
+        void* zeroed = std::calloc(4, 8);
+        EXPECT_EQ(frame_tests::allocationCount() - before, 4u);
+        std::free(zeroed);
+        std::free(memory);
+    }
 }
 
 } // namespace
