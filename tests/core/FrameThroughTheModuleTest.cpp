@@ -8,6 +8,7 @@
 #include "tests/support/ClientEventTable.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/HostedModule.h"
+#include "tests/support/MarkedSurface.h"
 #include "tests/support/StackDevices.h"
 
 #include <dlfcn.h>
@@ -33,8 +34,9 @@ namespace fs = std::filesystem;
 using host::GAUGEHDR;
 using testing_host::FakeHost;
 using testing_host::HostedModule;
+using testing_host::MarkedSurface;
+using testing_host::MARKER;
 
-constexpr uint32_t MARKER = 0x00ABCDEFu;     // never drawn by the module: shows an untouched pixel
 constexpr uint32_t PANEL_DARK = 0xFF040000u; // the avionics surface's clear colour
 
 fs::path makeTemporaryFolder(const char* stem) {
@@ -44,21 +46,6 @@ fs::path makeTemporaryFolder(const char* stem) {
     const char* made = ::mkdtemp(buffer.data());
     return made != nullptr ? fs::path(made) : fs::path();
 }
-
-// A host-owned 1024 x 447 surface that is painted with the marker before each draw, so the pixels
-// afterwards tell whether that draw repainted it.
-struct MarkedSurface {
-    std::vector<uint32_t> pixels = std::vector<uint32_t>(std::size_t{1024} * 447, MARKER);
-    platform::GaugeHostDC dc{platform::GAUGE_HOST_DC_MAGIC, 1024, 447, 1024 * 4, pixels.data()};
-    void mark() { std::fill(pixels.begin(), pixels.end(), MARKER); }
-    bool untouched() const {
-        return std::all_of(pixels.begin(), pixels.end(), [](uint32_t p) { return p == MARKER; });
-    }
-    bool fullyRepainted() const {
-        return std::none_of(pixels.begin(), pixels.end(), [](uint32_t p) { return p == MARKER; });
-    }
-    uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * 1024 + static_cast<size_t>(x)]; }
-};
 
 std::vector<uint8_t> eventMessage(uint32_t eventId, uint32_t data, uint32_t size) {
     const uint32_t words[6] = {size, 1, 4, 0, eventId, data};

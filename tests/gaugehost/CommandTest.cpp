@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <set>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -77,7 +79,36 @@ TEST_F(Command, TheBuiltInScenarioRunsBothModulesEndToEnd) {
     EXPECT_EQ(summary["frames"], static_cast<int64_t>(std::lround(seconds * frameRate)) + 1);
     EXPECT_EQ(summary["expectations_failed"], 0);
     ASSERT_FALSE(summary["screenshots"].empty());
-    EXPECT_EQ(summary["screenshots"].size() % 8, 0u) << "every screenshot is of all eight surfaces";
+    // Each screenshot is of all eight surfaces or of the gauges it names, and where it holds both the
+    // avionics and its lit layer with light in it, the panel at night goes with them.
+    const std::set<std::string> allSurfaces = {"avionics", "lightmap", "c2",      "c1",
+                                               "c5",       "c7",       "vc_gxml", "c9"};
+    const std::set<std::string> avionicsAndLitLayer = {"avionics", "lightmap"};
+    std::map<std::string, std::set<std::string>> shots;
+    for (const auto& file : summary["screenshots"]) {
+        const std::string name = file.get<std::string>();
+        bool known = false;
+        for (const char* gauge :
+             {"avionics", "lightmap", "c2", "c1", "c5", "c7", "vc_gxml", "c9", "panel-at-night"}) {
+            const std::string suffix = std::string("_") + gauge + ".png";
+            if (name.size() > suffix.size() &&
+                name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+                shots[name.substr(0, name.size() - suffix.size())].insert(gauge);
+                known = true;
+                break;
+            }
+        }
+        EXPECT_TRUE(known) << name;
+    }
+    int nightPictures = 0;
+    for (auto [shot, gauges] : shots) {
+        if (gauges.erase("panel-at-night") == 1) {
+            ++nightPictures;
+            EXPECT_TRUE(gauges.count("avionics") == 1 && gauges.count("lightmap") == 1) << shot;
+        }
+        EXPECT_TRUE(gauges == allSurfaces || gauges == avionicsAndLitLayer) << shot;
+    }
+    EXPECT_GT(nightPictures, 0) << "the built-in scenario shows the clock by night";
     for (const auto& file : summary["screenshots"]) {
         EXPECT_GT(fs::file_size(out / file.get<std::string>()), 100u) << file;
     }

@@ -2,6 +2,7 @@
 
 #include "tools/gaugehost/host/CrashReporter.h"
 #include "tools/gaugehost/host/Host.h"
+#include "tools/gaugehost/host/NightComposite.h"
 #include "tools/gaugehost/outputs/ProgressBar.h"
 #include "tools/gaugehost/outputs/Sandbox.h"
 #include "tools/gaugehost/scenario/NearestNames.h"
@@ -597,7 +598,40 @@ void ScenarioRunner::takeScreenshot(const Screenshot& shot) {
             result_.screenshots.push_back(file);
             host_.log().record("screenshot").field("file", file).field("gauge", gauge.name);
         }
+        writeNightPicture(*module, shot, prefix);
     }
+}
+
+void ScenarioRunner::writeNightPicture(GaugeModule& module, const Screenshot& shot,
+                                       const std::string& prefix) {
+    // With both the avionics and its lit layer in the shot, and light in the lit layer, the panel as
+    // the host shows it at night goes with them.
+    const Surface* panel = nullptr;
+    const Surface* litLayer = nullptr;
+    for (GaugeModule::Gauge& gauge : module.gauges()) {
+        const bool inShot = shot.gauges.empty() || std::find(shot.gauges.begin(), shot.gauges.end(),
+                                                             gauge.name) != shot.gauges.end();
+        if (inShot && gauge.surface && gauge.name == "avionics") {
+            panel = gauge.surface.get();
+        } else if (inShot && gauge.surface && gauge.name == "lightmap") {
+            litLayer = gauge.surface.get();
+        }
+    }
+    if (panel == nullptr || litLayer == nullptr || !NightComposite::addsLight(*litLayer)) {
+        return;
+    }
+    const std::unique_ptr<Surface> night = NightComposite::compose(*panel, *litLayer);
+    if (!night) {
+        return;
+    }
+    const std::string file = prefix + "_panel-at-night.png";
+    std::string error;
+    if (!night->writePng(options_.outDir + "/" + file, error)) {
+        throw ScenarioError(shot.where.file, shot.where.line,
+                            "cannot write screenshot " + file + ": " + error);
+    }
+    result_.screenshots.push_back(file);
+    host_.log().record("screenshot").field("file", file).field("gauge", "avionics+lightmap");
 }
 
 void ScenarioRunner::pass(const Expectation& expectation, const std::string& what,

@@ -116,6 +116,7 @@ private:
     void setVariable(const VariableRef& target, double value, bool add, const SourceLocation& where);
     double readVariable(const VariableRef& target, bool& known) const;
     void takeScreenshot(const Screenshot& shot);
+    void writeNightPicture(GaugeModule& module, const Screenshot& shot, const std::string& prefix);
     void check(const Expectation& expectation);
     void checkValue(const Expectation& expectation);
     void checkCount(const Expectation& expectation);
