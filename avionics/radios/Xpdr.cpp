@@ -157,9 +157,7 @@ void Xpdr::driveAltimeter(int32_t pressureMb) {
 }
 
 void Xpdr::updateAltText(int32_t pressureMb) {
-    if (knob_ == Off) {
-        altText_[0] = u'\0';
-    } else if (test_) {
+    if (knob_ != Off && test_) {
         widenInto(altText_, ALT_SEGMENTS);
     } else if (knob_ == Alt) {
         // While the altimeter is still being driven to the standard setting its reading is no
@@ -176,7 +174,7 @@ void Xpdr::updateAltText(int32_t pressureMb) {
                       static_cast<long long>(hundreds));
         widenInto(altText_, narrow);
     } else {
-        altText_[0] = u'\0';
+        altText_[0] = u'\0'; // off, or a position without the altitude
     }
 }
 
