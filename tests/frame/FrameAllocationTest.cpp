@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <limits>
+#include <string>
 #include <vector>
 
 namespace {
@@ -125,6 +127,42 @@ TEST_F(FrameAllocationTest, TheDmesStationSearchesAndRetunesAllocateNothing) {
         hostFrame();
     }
     EXPECT_EQ(frame_tests::allocationCount() - before, 0u);
+}
+
+TEST_F(FrameAllocationTest, TheTranspondersEntriesTestsAndAltimeterDriveAllocateNothing) {
+    const int32_t knob = panels.registerName("xpdr_onoff_knob_pos");
+    const int32_t ident = panels.registerName("xpdr_ident_button");
+    const int32_t clear = panels.registerName("xpdr_clr");
+    int32_t digits[8] = {};
+    for (int d = 0; d < 8; ++d) {
+        digits[d] = panels.registerName(("xpdr_digit" + std::to_string(d)).c_str());
+    }
+    panels.setValue(knob, 4.0);
+    panels.setSimVar("KOHLSMAN SETTING MB", "Millibars", 3, 1010.0); // driven every frame
+    panels.setSimVar("INDICATED ALTITUDE", "feet", 3, -160.0);
+    panels.setSimVar("TRANSPONDER CODE", "number", 1, std::numeric_limits<double>::quiet_NaN()); // cut text
+    for (int i = 0; i < 3; ++i) {
+        hostFrame();
+    }
+    const int32_t keysBefore = panels.keyEvents;
+    const uint64_t before = frame_tests::allocationCount();
+    for (int i = 0; i < 400; ++i) {
+        if (i % 100 < 4) {
+            panels.setValue(digits[(i * 3) % 8], 1.0); // four digits, each reset by the monitor
+        }
+        if (i % 100 == 5) {
+            panels.setValue(clear, 1.0);
+        }
+        if (i % 100 == 20 || i % 100 == 21) {
+            panels.setValue(ident, i % 100 == 20 ? 1.0 : 0.0);
+        }
+        if (i == 150 || i == 250 || i == 330) {
+            panels.setValue(knob, i == 150 ? 2.0 : (i == 250 ? 3.0 : 4.0)); // TST, ON, ALT
+        }
+        hostFrame();
+    }
+    EXPECT_EQ(frame_tests::allocationCount() - before, 0u);
+    EXPECT_GE(panels.keyEvents - keysBefore, 3 * 400) << "the altimeter was driven at every frame";
 }
 
 TEST_F(FrameAllocationTest, TheCounterSeesAllocations) {
