@@ -230,24 +230,25 @@ void Clock803::formatBottomLine(int32_t now) {
             flightTimer_.running = false;
             flightTimer_.count = FLIGHT_TIMER_RESET_COUNT;
         }
-        formatTime(flightTimer_.count / 3600, (flightTimer_.count / 60) % 60);
+        formatTime(static_cast<int32_t>(flightTimer_.count / 3600),
+                   static_cast<int32_t>(flightTimer_.count / 60 % 60));
         break;
     case ET: {
+        // Every quotient of a 32-bit count of seconds by 60 fits an int32.
         const uint32_t minutes = elapsedTimer_.count / 60;
         if (minutes < 60) {
-            formatTime(minutes, elapsedTimer_.count % 60);
+            formatTime(static_cast<int32_t>(minutes), static_cast<int32_t>(elapsedTimer_.count % 60));
         } else {
-            formatTime(elapsedTimer_.count / 3600, minutes % 60);
+            formatTime(static_cast<int32_t>(elapsedTimer_.count / 3600), static_cast<int32_t>(minutes % 60));
         }
         break;
     }
     }
 }
 
-void Clock803::formatTime(int64_t first, int64_t second) {
+void Clock803::formatTime(int32_t first, int32_t second) {
     char narrow[NARROW_CAPACITY] = {};
-    std::snprintf(narrow, sizeof narrow, "%02lld:%02lld", static_cast<long long>(first),
-                  static_cast<long long>(second));
+    std::snprintf(narrow, sizeof narrow, "%02d:%02d", static_cast<int>(first), static_cast<int>(second));
     widenInto(bottomText_, narrow);
 }
 

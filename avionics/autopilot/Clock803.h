@@ -69,7 +69,7 @@ private:
     void formatTopLine();
     void formatTemperature(double degrees, char unit);
     void formatBottomLine(int32_t now);
-    void formatTime(int64_t first, int64_t second);
+    void formatTime(int32_t first, int32_t second);
     double moduleVariable(host::ModuleVariable& variable) noexcept;
 
     Mode mode_ = LT;
