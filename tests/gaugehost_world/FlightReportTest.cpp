@@ -221,7 +221,7 @@ protected:
     FlightTrace trace;
 };
 
-TEST_F(FlightReportTest, PageIsWellFormedSelfContainedAndPicturesComeFirstInTimeOrder) {
+TEST_F(FlightReportTest, PageIsWellFormedSelfContainedAndPicturesFollowThePlotsInTimeOrder) {
     fillTrace();
     FlightReport report(trace);
     report.setTitle("default <scenario>");
@@ -245,10 +245,12 @@ TEST_F(FlightReportTest, PageIsWellFormedSelfContainedAndPicturesComeFirstInTime
     EXPECT_EQ(markupProblem(html), "");
     EXPECT_NE(html.find("<title>default &lt;scenario&gt;</title>"), std::string::npos);
 
-    // Self-contained: nothing is fetched from elsewhere.
+    // Self-contained: nothing is fetched from elsewhere; links stay on the page or open a picture
+    // of the output folder at full size.
     EXPECT_EQ(html.find("src=\"http"), std::string::npos);
-    EXPECT_EQ(html.find("href="), std::string::npos);
+    EXPECT_EQ(html.find("href=\"http"), std::string::npos);
     EXPECT_EQ(html.find("<script"), std::string::npos);
+    EXPECT_NE(html.find("<a href=\"early.png\" title=\"full size\">"), std::string::npos);
 
     const size_t earlyAt =
         html.find("data:image/png;base64," + Base64::encode(std::vector<uint8_t>{0x89, 'P', 'N', 'G', 9, 9}));
@@ -258,12 +260,17 @@ TEST_F(FlightReportTest, PageIsWellFormedSelfContainedAndPicturesComeFirstInTime
     ASSERT_NE(lateAt, std::string::npos);
     EXPECT_LT(earlyAt, lateAt);
     EXPECT_NE(html.find("picture missing"), std::string::npos);
+    // Each distinct picture once: the same bytes at 20 s point back at 2 s.
+    EXPECT_EQ(count(html, Base64::encode(std::vector<uint8_t>{0x89, 'P', 'N', 'G', 1, 2, 3})), 1u);
+    EXPECT_NE(html.find("unchanged: avionics since <a href=\"#picture-2\">2.00 s</a>"), std::string::npos);
     // One heading per moment, its pictures under it.
-    EXPECT_EQ(count(html, "<h3>"), 3u);
-    EXPECT_NE(html.find("<h3>2.00 s - engaged</h3>"), std::string::npos);
-    EXPECT_LT(html.find("<h3>2.00 s - engaged</h3>"), html.find("<figcaption>lightmap</figcaption>"));
-    EXPECT_LT(html.find("<figcaption>lightmap</figcaption>"), html.find("<h3>20.00 s - after-the-turn</h3>"));
-    EXPECT_LT(lateAt, html.find("<svg")); // pictures first
+    EXPECT_EQ(count(html, "<h3 id=\"shots-"), 3u);
+    const size_t engaged = html.find("<h3 id=\"shots-2.00\">2.00 s - engaged</h3>");
+    ASSERT_NE(engaged, std::string::npos);
+    EXPECT_LT(engaged, html.find("<figcaption>lightmap</figcaption>"));
+    EXPECT_LT(html.find("<figcaption>lightmap</figcaption>"),
+              html.find("<h3 id=\"shots-20.00\">20.00 s - after-the-turn</h3>"));
+    EXPECT_GT(earlyAt, html.find("<svg")); // the plots before the pictures
 
     // The plots whose columns the trace has; the glideslope plot is optional and all zero here.
     EXPECT_NE(html.find(">Heading <tspan"), std::string::npos);
@@ -273,6 +280,86 @@ TEST_F(FlightReportTest, PageIsWellFormedSelfContainedAndPicturesComeFirstInTime
     // Each drawn plot marks both events; the events table lists them in time order.
     EXPECT_EQ(count(html, "<title>1.00 s: mode: autopilot engaged</title>"), 2u);
     EXPECT_LT(html.find("<td>1.00</td>"), html.find("<td>3.00</td>"));
+}
+
+// The first screen tells whether the run passed, and where to look when it did not.
+TEST_F(FlightReportTest, TheVerdictComesFirstAndLinksEachFailureToItsMoment) {
+    fillTrace();
+    FlightReport report(trace);
+    report.addPlot(FlightReport::standardPlots().front());
+    report.addScreenshot({10.0, picture("at10.png", {0x89, 'P', 'N', 'G', 4}).string(), "avionics", "turn"});
+    report.addScreenshot({20.0, picture("at20.png", {0x89, 'P', 'N', 'G', 5}).string(), "avionics", "later"});
+    report.addFact("frames", "301");
+    ReportVerdict verdict;
+    verdict.outcome = ReportVerdict::Outcome::Failed;
+    verdict.passed = 3;
+    verdict.failures.push_back({"run.toml:12", 12.0, "\"Hdg\" left 30 <± 2>"});
+    verdict.warnings.push_back("run.toml:4: no module reads \"Knobb\"");
+    report.setVerdict(verdict);
+    const std::string html = report.render();
+    EXPECT_EQ(markupProblem(html), "");
+    const size_t verdictAt =
+        html.find("<div class=\"verdict failed\" id=\"verdict\">FAILED: 1 of 4 expectations failed");
+    ASSERT_NE(verdictAt, std::string::npos) << html.substr(0, 2000);
+    EXPECT_LT(verdictAt, html.find("<table class=\"facts\">"));
+    EXPECT_LT(html.find("<table class=\"facts\">"), html.find("<svg"));
+    const size_t failure =
+        html.find("<span class=\"where\">run.toml:12</span> at 12.00 s: &quot;Hdg&quot; left 30 &lt;± 2&gt;");
+    ASSERT_NE(failure, std::string::npos);
+    // The screenshot of that moment is the last one taken before it.
+    EXPECT_NE(html.find("<a href=\"#plots\">plots</a>, <a href=\"#shots-10.00\">screenshots</a>", failure),
+              std::string::npos);
+    EXPECT_NE(html.find("<h2 id=\"plots\">"), std::string::npos);
+    EXPECT_NE(html.find("warning: run.toml:4: no module reads &quot;Knobb&quot;"), std::string::npos);
+    // The moment is marked across every plot.
+    EXPECT_NE(html.find("<title>12.00 s: failed: run.toml:12: "), std::string::npos);
+
+    report.setVerdict({ReportVerdict::Outcome::Passed, 4, {}, {}, {}});
+    EXPECT_NE(
+        report.render().find("<div class=\"verdict passed\" id=\"verdict\">PASSED: 4 expectations held"),
+        std::string::npos);
+}
+
+// Markers never cover each other: one row of ticks per kind, ticks close in time are one tick.
+TEST(SvgPlotTest, MarkersOfEachKindHaveTheirOwnLaneAndCloseOnesMerge) {
+    SvgPlot plot("Bank", "degrees");
+    plot.addLine({"bank", "#000", {0, 100}, {0, 5}});
+    plot.setLanes({{"press", "#a00"}, {"event", "#0a0"}});
+    plot.addMarker({50.0, "press ALT", "#a00", "", 0});
+    plot.addMarker({50.0, "AP_ALT_HOLD", "#0a0", "", 1});
+    plot.addMarker({50.05, "AP_ALT_HOLD again", "#0a0", "", 1});
+    plot.addMarker({90.0, "press HDG", "#a00", "", 0});
+    const std::string svg = plot.render(600, 200);
+    EXPECT_EQ(markupProblem(svg), "");
+    EXPECT_EQ(count(svg, "<rect class=\"tickmark\""), 3u) << svg;
+    EXPECT_NE(svg.find("<title>50.00 s: AP_ALT_HOLD\n50.05 s: AP_ALT_HOLD again</title>"), std::string::npos);
+    // The two ticks at 50 s are in rows of their own.
+    const size_t press = svg.find("<rect class=\"tickmark\" fill=\"#a00\"");
+    const size_t event = svg.find("<rect class=\"tickmark\" fill=\"#0a0\"");
+    ASSERT_NE(press, std::string::npos);
+    ASSERT_NE(event, std::string::npos);
+    const auto yOf = [&](size_t at) { return svg.substr(svg.find(" y=\"", at), 12); };
+    EXPECT_NE(yOf(press), yOf(event));
+    EXPECT_EQ(count(svg, "class=\"marker\""), 0u) << "no line across the plot for a lane's marker";
+}
+
+// What never changed is not plotted: a flat series, a radio left alone.
+TEST_F(FlightReportTest, FlatAndNeverSetSeriesAreLeftOut) {
+    FlightTrace flat({"heading_gyro", "heading_bug", "bank", "nav1_frequency", "nav1_radial"});
+    for (int i = 0; i <= 100; ++i) {
+        const double row[] = {90.0, 0.0, i < 50 ? 0.0 : 10.0, 110.5, 180.0 + i * 0.1};
+        flat.addRow(i / 10.0, row);
+    }
+    FlightReport report(flat);
+    for (const ReportPlot& plot : FlightReport::standardPlots()) {
+        report.addPlot(plot);
+    }
+    const std::string html = report.render();
+    EXPECT_EQ(html.find(">Heading <tspan"), std::string::npos) << "the heading never changed";
+    EXPECT_NE(html.find(">Bank <tspan"), std::string::npos);
+    EXPECT_EQ(html.find(">Active frequencies <tspan"), std::string::npos) << "the radio was left alone";
+    EXPECT_NE(html.find(">NAV 1 radial <tspan"), std::string::npos);
+    EXPECT_NE(html.find("<h3>Radios</h3>"), std::string::npos);
 }
 
 TEST_F(FlightReportTest, EmptyTraceStillGivesAPage) {

@@ -538,6 +538,29 @@ TEST(ReportBuilderTest, ScreenshotsAreFoundByTheirEntryAndEventRunsAreMerged) {
     EXPECT_EQ(events[3].text, "ELEVATOR_TRIM_SET 7");
 }
 
+// Event data as a scenario writes it: binary-coded decimal in hex, the rest in decimal.
+TEST(ReportBuilderTest, EventDataIsShownInTheFormTheScenarioUses) {
+    Scenario scenario;
+    Action set;
+    set.type = Action::Type::Event;
+    set.at = 1.0;
+    set.eventId = *HostEvents::idOf("COM_STBY_RADIO_SET");
+    set.data = 0x2005;
+    scenario.actions.push_back(set);
+    std::vector<Observation> observations = {
+        {Observation::Kind::Transmit, 2.0, *HostEvents::idOf("XPNDR_SET"), 0x1200, 0, {}},
+        {Observation::Kind::Transmit, 3.0, *HostEvents::idOf("HEADING_BUG_SET"), 270, 0, {}},
+    };
+    ReportBuilder::Inputs inputs;
+    inputs.scenario = &scenario;
+    inputs.observations = &observations;
+    const std::vector<ReportEvent> events = ReportBuilder::events(inputs);
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].text, "raise COM_STBY_RADIO_SET 0x2005");
+    EXPECT_EQ(events[1].text, "XPNDR_SET 0x1200");
+    EXPECT_EQ(events[2].text, "HEADING_BUG_SET 270");
+}
+
 // A whole run through the host's scenario runner (no modules): the trace and the report are written.
 TEST(WorldRunTest, RunWritesTraceAndWellFormedReport) {
     const fs::path out = fs::temp_directory_path() / "gaugehost_world_run";

@@ -1,8 +1,10 @@
 #pragma once
-// The run's flight report: one self-contained HTML page (pictures embedded as data URIs, plots as
-// inline SVG, no scripts) with the screenshots in time order, then the plots of the trace with the
-// run's events marked on the time axis, then the events and the run's facts as tables. Pictures
-// first: a glance should tell whether the autopilot flew well.
+// The run's flight report: one HTML page (pictures embedded as data URIs, plots as inline SVG, no
+// scripts). The first screen says whether the run passed: the verdict, each failed expectation
+// with its place in the scenario and its moment (linked to the plots and the screenshot of that
+// moment), the warnings and the run's facts. Then the plots of what the scenario flew, with the
+// run's events as ticks in one lane per kind, then the screenshots (each distinct picture once,
+// small, opening full size), then the events as a table.
 #include "tools/gaugehost/world/FlightTrace.h"
 
 #include <string>
@@ -22,6 +24,21 @@ struct ReportEvent {
     double seconds = 0.0;
     Kind kind = Kind::Note;
     std::string text;
+};
+
+// Whether the run passed, for the top of the page.
+struct ReportVerdict {
+    enum class Outcome { Passed, Failed, Error };
+    struct Failure {
+        std::string where; // file:line of the expectation
+        double seconds = 0.0;
+        std::string what;
+    };
+    Outcome outcome = Outcome::Passed;
+    int passed = 0;
+    std::vector<Failure> failures;
+    std::string error;
+    std::vector<std::string> warnings;
 };
 
 struct ReportScreenshot {
@@ -44,6 +61,7 @@ struct ReportPlot {
     std::vector<Line> lines;
     bool heading = false;  // values wrap at 360: lines break at the wrap, the scale is 0..360
     bool optional = false; // left out when every value is 0 or missing (e.g. no glideslope flown)
+    std::string group;     // plots of one group sit under one heading ("Flight", "Radios")
 };
 
 class FlightReport {
@@ -51,6 +69,7 @@ public:
     explicit FlightReport(const FlightTrace& trace) : trace_(trace) {}
 
     void setTitle(std::string title) { title_ = std::move(title); }
+    void setVerdict(ReportVerdict verdict) { verdict_ = std::move(verdict); }
     void addFact(std::string name, std::string value) {
         facts_.emplace_back(std::move(name), std::move(value));
     }
@@ -69,14 +88,22 @@ public:
     bool write(const std::string& path, std::string& error) const;
 
 private:
+    void renderVerdict(std::string& out) const;
     void renderScreenshots(std::string& out) const;
     void renderPlots(std::string& out) const;
+    void renderPlot(std::string& out, const ReportPlot& plot, double start, double end) const;
+    std::string screenshotAnchorNear(double seconds) const;
     void renderEvents(std::string& out) const;
     void renderFacts(std::string& out) const;
+    // Whether a line of the plot has values that change (flat and never-set series show nothing).
     bool plotHasData(const ReportPlot& plot) const;
+    bool lineHasData(const ReportPlot& plot, const ReportPlot::Line& line) const;
+    bool lineIsFlat(int column) const;
+    bool lineIsZero(int column) const;
 
     const FlightTrace& trace_;
     std::string title_ = "Flight report";
+    ReportVerdict verdict_;
     std::vector<std::pair<std::string, std::string>> facts_;
     std::vector<ReportScreenshot> screenshots_;
     std::vector<ReportEvent> events_;

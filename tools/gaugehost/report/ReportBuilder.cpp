@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 
 namespace gaugehost::world {
 namespace {
@@ -26,6 +28,23 @@ std::string number(double value) {
 std::string eventName(uint32_t id) {
     const char* name = HostEvents::nameOf(id);
     return name != nullptr ? name : "event " + std::to_string(id);
+}
+
+// Event data as a scenario writes it: the radios' set events take binary-coded decimal, which reads
+// as the frequency or code in hex (0x2005 is 120.05, 0x1200 the squawk 1200); the rest in decimal.
+std::string eventData(uint32_t id, uint32_t data) {
+    static const char* const bcdEvents[] = {
+        "COM_STBY_RADIO_SET", "COM2_STBY_RADIO_SET", "COM_RADIO_SET",  "COM2_RADIO_SET",
+        "NAV1_STBY_SET",      "NAV2_STBY_SET",       "NAV1_RADIO_SET", "NAV2_RADIO_SET",
+        "XPNDR_SET",          "ADF_COMPLETE_SET",    "ADF_SET",        "ADF_ACTIVE_SET",
+        "ADF_STBY_SET",       "ADF2_COMPLETE_SET",
+    };
+    const char* name = HostEvents::nameOf(id);
+    const bool bcd = name != nullptr && std::any_of(std::begin(bcdEvents), std::end(bcdEvents),
+                                                    [&](const char* e) { return std::strcmp(e, name) == 0; });
+    char text[16];
+    std::snprintf(text, sizeof text, bcd ? "0x%X" : "%u", static_cast<unsigned>(data));
+    return text;
 }
 
 void addAction(std::vector<Pending>& out, const Action& action) {
@@ -60,7 +79,7 @@ void addAction(std::vector<Pending>& out, const Action& action) {
                        action.at,
                        ReportEvent::Kind::Press,
                        "raise " + name,
-                       "raise " + name + " " + std::to_string(action.data),
+                       "raise " + name + " " + eventData(action.eventId, action.data),
                        {}});
         break;
     }
@@ -85,7 +104,7 @@ void addObservation(std::vector<Pending>& out, const Observation& o) {
                        o.seconds,
                        ReportEvent::Kind::Event,
                        how + name,
-                       how + name + " " + std::to_string(o.data),
+                       how + name + " " + eventData(o.eventId, o.data),
                        {}});
         break;
     }
@@ -191,6 +210,21 @@ void ReportBuilder::build(FlightReport& report, const Inputs& inputs) {
     const Scenario& scenario = *inputs.scenario;
     const RunResult& result = *inputs.result;
     report.setTitle("Flight report: " + scenario.file);
+    ReportVerdict verdict;
+    verdict.passed = result.expectationsPassed;
+    verdict.outcome = !result.error.empty()      ? ReportVerdict::Outcome::Error
+                      : !result.failures.empty() ? ReportVerdict::Outcome::Failed
+                                                 : ReportVerdict::Outcome::Passed;
+    verdict.error = result.error;
+    for (const ExpectationOutcome& o : result.outcomes) {
+        if (!o.ok) {
+            verdict.failures.push_back(
+                {o.where.file + (o.where.line > 0 ? ":" + std::to_string(o.where.line) : std::string()),
+                 o.checkedAt, o.what});
+        }
+    }
+    verdict.warnings = result.warnings;
+    report.setVerdict(std::move(verdict));
     for (ReportScreenshot& shot : screenshots(scenario, result, inputs.outDir)) {
         report.addScreenshot(std::move(shot));
     }
@@ -211,12 +245,7 @@ void ReportBuilder::build(FlightReport& report, const Inputs& inputs) {
     report.addFact("virtual time", number(result.virtualSeconds) + " s");
     report.addFact("expectations", std::to_string(result.expectationsPassed) + " passed, " +
                                        std::to_string(result.failures.size()) + " failed");
-    for (const std::string& failure : result.failures) {
-        report.addFact("failed", failure);
-    }
-    if (!result.error.empty()) {
-        report.addFact("error", result.error);
-    }
+    report.addFact("screenshots", std::to_string(result.screenshots.size()) + " pictures");
 }
 
 } // namespace gaugehost::world

@@ -11,6 +11,8 @@ namespace {
 constexpr int marginLeft = 64;
 constexpr int marginRight = 16;
 constexpr int marginTop = 28;
+constexpr int laneHeight = 9; // one row of marker ticks
+constexpr int tickMergePixels = 3;
 constexpr int marginBottom = 34;
 // Values beyond this are off any useful scale; bounding them keeps every span, margin and
 // coordinate finite (1e308 - -1e308 is infinite).
@@ -62,9 +64,10 @@ struct SvgPlot::Frame {
     int width;
     int height;
     double t0, t1, v0, v1;
+    int lanes = 0;
     double left() const { return marginLeft; }
     double right() const { return width - marginRight; }
-    double top() const { return marginTop; }
+    double top() const { return marginTop + lanes * laneHeight + (lanes > 0 ? 4 : 0); }
     double bottom() const { return height - marginBottom; }
     double x(double t) const { return left() + (t - t0) / (t1 - t0) * (right() - left()); }
     double y(double v) const { return bottom() - (v - v0) / (v1 - v0) * (bottom() - top()); }
@@ -152,7 +155,14 @@ void SvgPlot::valueBounds(double& low, double& high) const noexcept {
 }
 
 std::string SvgPlot::render(int width, int height) const {
-    Frame frame{std::max(width, 200), std::max(height, 120), timeStart_, timeEnd_, 0.0, 1.0};
+    Frame frame{std::max(width, 200),
+                std::max(height, 120),
+                timeStart_,
+                timeEnd_,
+                0.0,
+                1.0,
+                static_cast<int>(std::min<size_t>(lanes_.size(), 8))};
+    frame.height += frame.lanes * laneHeight;
     if (!fixedTime_) {
         frame.t0 = std::numeric_limits<double>::infinity();
         frame.t1 = -std::numeric_limits<double>::infinity();
@@ -180,6 +190,7 @@ std::string SvgPlot::render(int width, int height) const {
     }
     out += "</text>\n";
     renderAxes(out, frame);
+    renderLanes(out, frame);
     renderMarkers(out, frame);
     out += "<g>\n";
     for (const Line& line : lines_) {
@@ -192,9 +203,11 @@ std::string SvgPlot::render(int width, int height) const {
 }
 
 void SvgPlot::renderAxes(std::string& out, const Frame& f) const {
-    out += "<rect class=\"area\" x=\"" + std::to_string(marginLeft) + "\" y=\"" + std::to_string(marginTop) +
-           "\" width=\"" + std::to_string(f.width - marginLeft - marginRight) + "\" height=\"" +
-           std::to_string(f.height - marginTop - marginBottom) + "\"/>\n";
+    out += "<rect class=\"area\" x=\"" + std::to_string(marginLeft) + "\" y=\"";
+    appendf(out, "%.0f", f.top());
+    out += "\" width=\"" + std::to_string(f.width - marginLeft - marginRight) + "\" height=\"";
+    appendf(out, "%.0f", f.bottom() - f.top());
+    out += "\"/>\n";
     const double valueStep = niceStep(f.v1 - f.v0, 5);
     forEachTick(f.v0, f.v1, valueStep, [&](double v) {
         const double y = f.y(v);
@@ -216,7 +229,9 @@ void SvgPlot::renderAxes(std::string& out, const Frame& f) const {
         appendf(out, "%.1f", x);
         out += "\" x2=\"";
         appendf(out, "%.1f", x);
-        out += "\" y1=\"" + std::to_string(marginTop) + "\" y2=\"";
+        out += "\" y1=\"";
+        appendf(out, "%.1f", f.top());
+        out += "\" y2=\"";
         appendf(out, "%.1f", f.bottom());
         out += "\"/><text class=\"tick\" text-anchor=\"middle\" x=\"";
         appendf(out, "%.1f", x);
@@ -302,7 +317,7 @@ void SvgPlot::renderLine(std::string& out, const Frame& f, const Line& line) con
 
 void SvgPlot::renderMarkers(std::string& out, const Frame& f) const {
     for (const Marker& marker : markers_) {
-        if (!(marker.seconds >= f.t0 && marker.seconds <= f.t1)) {
+        if (!(marker.seconds >= f.t0 && marker.seconds <= f.t1) || (marker.lane >= 0 && f.lanes > 0)) {
             continue;
         }
         const double x = f.x(marker.seconds);
@@ -310,7 +325,9 @@ void SvgPlot::renderMarkers(std::string& out, const Frame& f) const {
         appendf(out, "%.1f", x);
         out += "\" x2=\"";
         appendf(out, "%.1f", x);
-        out += "\" y1=\"" + std::to_string(marginTop) + "\" y2=\"";
+        out += "\" y1=\"";
+        appendf(out, "%.1f", f.top());
+        out += "\" y2=\"";
         appendf(out, "%.1f", f.bottom());
         out += "\"><title>";
         appendf(out, "%.2f s: ", marker.seconds);
@@ -318,10 +335,55 @@ void SvgPlot::renderMarkers(std::string& out, const Frame& f) const {
         if (!marker.shown.empty()) {
             // Upright along the marker, reading from the bottom up, at the top of the area.
             char place[96];
+            const int top = static_cast<int>(f.top()) + 2;
             std::snprintf(place, sizeof place, "x=\"%.1f\" y=\"%d\" transform=\"rotate(-90 %.1f %d)\"",
-                          x + 10.0, marginTop + 2, x + 10.0, marginTop + 2);
+                          x + 10.0, top, x + 10.0, top);
             out += "<text class=\"mark\" text-anchor=\"end\" fill=\"" + escape(marker.colour) + "\" " +
                    place + ">" + escape(marker.shown) + "</text>\n";
+        }
+    }
+}
+
+void SvgPlot::renderLanes(std::string& out, const Frame& f) const {
+    for (int lane = 0; lane < f.lanes; ++lane) {
+        const Lane& l = lanes_[static_cast<size_t>(lane)];
+        const double y = marginTop + lane * laneHeight;
+        out += "<text class=\"lane\" text-anchor=\"end\" x=\"" + std::to_string(marginLeft - 6) + "\" y=\"";
+        appendf(out, "%.1f", y + laneHeight - 1);
+        out += "\">" + escape(l.label) + "</text>\n";
+        // Ticks in time order; those within a few pixels of the first of a run become one.
+        std::vector<const Marker*> ticks;
+        for (const Marker& marker : markers_) {
+            if (marker.lane == lane && marker.seconds >= f.t0 && marker.seconds <= f.t1) {
+                ticks.push_back(&marker);
+            }
+        }
+        std::stable_sort(ticks.begin(), ticks.end(),
+                         [](const Marker* a, const Marker* b) { return a->seconds < b->seconds; });
+        for (size_t i = 0; i < ticks.size();) {
+            const double x = f.x(ticks[i]->seconds);
+            size_t end = i + 1;
+            while (end < ticks.size() && f.x(ticks[end]->seconds) - x < tickMergePixels) {
+                ++end;
+            }
+            out += "<rect class=\"tickmark\" fill=\"" + escape(l.colour) + "\" x=\"";
+            appendf(out, "%.1f", x - 1.0);
+            out += "\" y=\"";
+            appendf(out, "%.1f", y + 1);
+            out += "\" width=\"2.5\" height=\"" + std::to_string(laneHeight - 2) + "\"><title>";
+            constexpr size_t mostListed = 12;
+            for (size_t k = i; k < end && k < i + mostListed; ++k) {
+                if (k > i) {
+                    out += "\n";
+                }
+                appendf(out, "%.2f s: ", ticks[k]->seconds);
+                out += escape(ticks[k]->label);
+            }
+            if (end - i > mostListed) {
+                out += "\n... " + std::to_string(end - i - mostListed) + " more";
+            }
+            out += "</title></rect>\n";
+            i = end;
         }
     }
 }

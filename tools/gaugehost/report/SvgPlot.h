@@ -24,12 +24,21 @@ public:
         std::string label; // on hover
         std::string colour;
         std::string shown; // written beside the marker at the top of the plot; empty: none
+        int lane = -1;     // a short tick in this lane above the plot; -1: a line across the plot
+    };
+    // Rows of short ticks above the plot area, one per kind of marker, so that markers of different
+    // kinds never cover each other; ticks of one lane closer than a few pixels become one tick
+    // whose hover text lists them all.
+    struct Lane {
+        std::string label;
+        std::string colour;
     };
 
     SvgPlot(std::string title, std::string unit) : title_(std::move(title)), unit_(std::move(unit)) {}
 
     void addLine(Line line) { lines_.push_back(std::move(line)); }
     void addMarker(Marker marker) { markers_.push_back(std::move(marker)); }
+    void setLanes(std::vector<Lane> lanes) { lanes_ = std::move(lanes); }
     void setTimeRange(double start, double end) noexcept;
     // A fixed value range (otherwise taken from the data, with a margin).
     void setValueRange(double low, double high) noexcept;
@@ -46,12 +55,14 @@ private:
     void renderAxes(std::string& out, const Frame& frame) const;
     void renderLine(std::string& out, const Frame& frame, const Line& line) const;
     void renderMarkers(std::string& out, const Frame& frame) const;
+    void renderLanes(std::string& out, const Frame& frame) const;
     void renderLegend(std::string& out, const Frame& frame) const;
 
     std::string title_;
     std::string unit_;
     std::vector<Line> lines_;
     std::vector<Marker> markers_;
+    std::vector<Lane> lanes_;
     bool fixedTime_ = false;
     double timeStart_ = 0.0;
     double timeEnd_ = 1.0;

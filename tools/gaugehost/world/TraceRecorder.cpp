@@ -92,6 +92,10 @@ std::vector<TraceRecorder::Column> TraceRecorder::makeColumns() {
         {"bus_voltage", 2, namedVar("FSXBusVoltage")},
         {"avionics_power", 0, namedVar("AvionicsElecPower")},
         {"ambient_temperature", 2, simVar("AMBIENT TEMPERATURE", 0)},
+        // The radios' active frequencies in MHz, for the report's radio plots.
+        {"com1_active", 3, [&s]() { return s.com[0].activeKHz / 1000.0; }},
+        {"com2_active", 3, [&s]() { return s.com[1].activeKHz / 1000.0; }},
+        {"nav2_frequency", 3, [&s]() { return s.nav[1].activeKHz / 1000.0; }},
     };
 }
 
