@@ -626,6 +626,7 @@ void ScenarioRunner::writeNightPicture(GaugeModule& module, const Screenshot& sh
     }
     const std::string file = prefix + "_panel-at-night.png";
     std::string error;
+    manifest_.add(file);
     if (!night->writePng(options_.outDir + "/" + file, error)) {
         throw ScenarioError(shot.where.file, shot.where.line,
                             "cannot write screenshot " + file + ": " + error);
