@@ -33,8 +33,10 @@ struct InstalledFrame {
         avionics::InputMonitor::instance().clear();
         frame.install();
         frame.createSurface(avionics::GaugeSurface::Avionics, &dc);
+        frame.createSurface(avionics::GaugeSurface::Lightmap, &lightDc);
         Avionics::requestRedraw();
         frame.drawAvionics(); // the cached background exists from here on
+        frame.drawLightmap(); // and the clock's lit face
     }
     ~InstalledFrame() {
         avionics::InputMonitor::instance().clear();
@@ -48,6 +50,8 @@ struct InstalledFrame {
     Avionics frame{programHandle()};
     std::vector<uint32_t> pixels = std::vector<uint32_t>(1024 * 447, 0);
     platform::GaugeHostDC dc{platform::GAUGE_HOST_DC_MAGIC, 1024, 447, 1024 * 4, pixels.data()};
+    std::vector<uint32_t> lightPixels = std::vector<uint32_t>(1024 * 447, 0);
+    platform::GaugeHostDC lightDc{platform::GAUGE_HOST_DC_MAGIC, 1024, 447, 1024 * 4, lightPixels.data()};
 };
 
 InstalledFrame& installed() {
@@ -95,6 +99,19 @@ void BM_Repaint(benchmark::State& state) {
     state.counters["allocations"] = static_cast<double>(frame_tests::allocationCount() - before);
 }
 BENCHMARK(BM_Repaint);
+
+// One repaint of the lightmap: the clock's flood-lit face and its live texts in the glareshield grey.
+void BM_LightmapRepaint(benchmark::State& state) {
+    InstalledFrame& f = installed();
+    const uint64_t before = frame_tests::allocationCount();
+    for (auto _ : state) {
+        Avionics::lightmapRepaint = true;
+        f.frame.drawLightmap();
+        benchmark::DoNotOptimize(f.lightPixels.data());
+    }
+    state.counters["allocations"] = static_cast<double>(frame_tests::allocationCount() - before);
+}
+BENCHMARK(BM_LightmapRepaint);
 
 } // namespace
 
