@@ -523,25 +523,34 @@ TEST_F(FrameThroughTheModule, AControlChangeRepaintsThreeTimesUnlessThePeriodicR
         // In the periodic frame itself the request comes first, so the change still gives three.
         {3, {false, false, true, true, true, true}, {false, false, true, false, false, true}},
     };
+    // A radio's knob, and the clock's own OAT/VOLTS button with the clock powered and drawing its
+    // lit layer.
+    const struct {
+        const char* control;
+        double busVolts;
+    } controls[] = {{"Com1FreqInnerKnob", 0.0}, {"ClockVolts", 28.0}};
     installWithSurfaces();
-    for (const auto& c : cases) {
-        SCOPED_TRACE("change at frame " + std::to_string(c.changeAtFrame));
-        ASSERT_TRUE(runToPeriodicRepaint());
-        std::vector<bool> avionicsSeen;
-        std::vector<bool> lightmapSeen;
-        for (int i = 1; i <= 6; ++i) {
-            if (i == c.changeAtFrame) {
-                host.set("Com1FreqInnerKnob", host.get("Com1FreqInnerKnob") + 1.0);
+    for (const auto& [control, busVolts] : controls) {
+        host.set("FSXBusVoltage", busVolts);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(control) + " changed at frame " + std::to_string(c.changeAtFrame));
+            ASSERT_TRUE(runToPeriodicRepaint());
+            std::vector<bool> avionicsSeen;
+            std::vector<bool> lightmapSeen;
+            for (int i = 1; i <= 6; ++i) {
+                if (i == c.changeAtFrame) {
+                    host.set(control, host.get(control) + 1.0);
+                }
+                const Repaints seen = frame();
+                avionicsSeen.push_back(seen.avionics);
+                lightmapSeen.push_back(seen.lightmap);
             }
-            const Repaints seen = frame();
-            avionicsSeen.push_back(seen.avionics);
-            lightmapSeen.push_back(seen.lightmap);
-        }
-        EXPECT_EQ(avionicsSeen, c.avionics);
-        if (stackHolds(testing_stack::StackDevice::Clock)) {
-            EXPECT_EQ(lightmapSeen, c.lightmap);
-        } else {
-            EXPECT_EQ(lightmapSeen, std::vector<bool>(6, false));
+            EXPECT_EQ(avionicsSeen, c.avionics);
+            if (stackHolds(testing_stack::StackDevice::Clock)) {
+                EXPECT_EQ(lightmapSeen, c.lightmap);
+            } else {
+                EXPECT_EQ(lightmapSeen, std::vector<bool>(6, false));
+            }
         }
     }
 }
