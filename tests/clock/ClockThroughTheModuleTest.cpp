@@ -129,6 +129,25 @@ protected:
         return calls;
     }
 
+    // From LT after power-on, a count-down of 00:10 in ET; the tick at which it was taken.
+    int32_t enterTenSecondCountDown() {
+        // LT -> FT -> ET with two short SELECT presses.
+        shortPress("ClockSelect");
+        shortPress("ClockSelect");
+        // SELECT held and CONTROL pressed: the entry begins at 00:00. SELECT moves to the tens of
+        // seconds, CONTROL makes them 1, two SELECT presses take 00:10.
+        press("ClockSelect");
+        shortPress("ClockControl");
+        release("ClockSelect");
+        shortPress("ClockSelect");
+        shortPress("ClockSelect");
+        shortPress("ClockControl");
+        shortPress("ClockSelect");
+        const int32_t entered = host.clockMs + 10; // the poll of the next press takes the entry
+        shortPress("ClockSelect");
+        return entered;
+    }
+
     static inline fs::path home;
     static inline HostedModule* module = nullptr;
     static inline int32_t clock = 0;
@@ -139,20 +158,7 @@ protected:
 };
 
 TEST_F(ClockThroughTheModule, AnElapsedTimeCountDownSoundsTheLoopingAlarmUntilControl) {
-    // LT -> FT -> ET with two short SELECT presses.
-    shortPress("ClockSelect");
-    shortPress("ClockSelect");
-    // SELECT held and CONTROL pressed: the entry begins at 00:00. SELECT moves to the tens of
-    // seconds, CONTROL makes them 1, two SELECT presses take 00:10.
-    press("ClockSelect");
-    shortPress("ClockControl");
-    release("ClockSelect");
-    shortPress("ClockSelect");
-    shortPress("ClockSelect");
-    shortPress("ClockControl");
-    shortPress("ClockSelect");
-    const int32_t entered = host.clockMs + 10; // the poll of the next press takes the entry
-    shortPress("ClockSelect");
+    const int32_t entered = enterTenSecondCountDown();
 
     frames(10800);
     EXPECT_TRUE(takeSounds().empty()) << "00:10 down to 00:00 and nothing sounds";
@@ -175,6 +181,29 @@ TEST_F(ClockThroughTheModule, AnElapsedTimeCountDownSoundsTheLoopingAlarmUntilCo
     release("ClockControl");
     frames(3000);
     EXPECT_TRUE(takeSounds().empty());
+}
+
+TEST_F(ClockThroughTheModule, AnInstallBelowEightVoltsStopsTheAlarmAtTheFirstFrameAndRunsNothing) {
+    enterTenSecondCountDown();
+    frames(11200);
+    const auto sounds = takeSounds();
+    ASSERT_EQ(sounds.size(), 2u) << "the alarm sounds";
+    // Killed and installed again at 5 V: on at install (above 0 V), off at the first frame.
+    HostedModule::service(module->avionics(), host::PANEL_SERVICE_PRE_KILL);
+    host.set("FSXBusVoltage", 5.0);
+    HostedModule::service(module->avionics(), host::PANEL_SERVICE_PRE_INSTALL);
+    EXPECT_TRUE(takeSounds().empty()) << "nothing before the first frame";
+    frame();
+    const auto stop = takeSounds();
+    ASSERT_EQ(stop.size(), 1u);
+    EXPECT_EQ(stop[0].call, "stop");
+    EXPECT_EQ(stop[0].value, sounds[1].value);
+    frames(5000);
+    EXPECT_TRUE(takeSounds().empty());
+    ASSERT_TRUE(repaint());
+    EXPECT_TRUE(
+        std::all_of(lightmap.pixels.begin(), lightmap.pixels.end(), [](uint32_t p) { return p == 0u; }));
+    EXPECT_EQ(count(surface, LOWER_LINE, TEXT), 0) << "not drawn";
 }
 
 TEST_F(ClockThroughTheModule, EveryFieldIsDrawnOnBothSurfacesInTheirColours) {
