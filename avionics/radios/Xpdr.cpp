@@ -168,10 +168,9 @@ void Xpdr::updateAltText(int32_t pressureMb) {
         // Hundreds of feet, rounded half up, the division truncating toward zero: -160 ft gives -1,
         // -120 ft gives 0. In 64 bits, so the largest altitude cannot overflow.
         const int64_t feet = host::truncToInt32(altitude_.read());
-        const int64_t hundreds = (feet + 50) / 100;
+        const auto hundreds = static_cast<int>((feet + 50) / 100); // within +-21474837
         char narrow[TEXT_CAPACITY] = {};
-        std::snprintf(narrow, sizeof narrow, hundreds < 0 ? "%04lld" : "%03lld",
-                      static_cast<long long>(hundreds));
+        std::snprintf(narrow, sizeof narrow, hundreds < 0 ? "%04d" : "%03d", hundreds);
         widenInto(altText_, narrow);
     } else {
         altText_[0] = u'\0'; // off, or a position without the altitude
