@@ -102,9 +102,12 @@ protected:
         module = std::make_unique<HostedModule>(ZARN_MODULE_PATH);
         ASSERT_TRUE(module->loaded()) << module->error();
         module->attach(host);
-        HostedModule::service(module->avionics(), host::PANEL_SERVICE_PRE_INSTALL);
-        HostedModule::giveSurface(module->avionics(), surface);
-        HostedModule::giveSurface(module->lightmap(), lightSurface);
+        module->init();
+        for (host::GAUGEHDR* gauge : {module->avionics(), module->lightmap()}) {
+            HostedModule::service(gauge, host::PANEL_SERVICE_PRE_INSTALL);
+            gauge->installRoutine(nullptr);
+            HostedModule::giveSurface(gauge, gauge == module->avionics() ? surface : lightSurface);
+        }
         frame();
         host.deliverMessage(testing_host::vorListMessage(STATIONS));
     }
@@ -112,12 +115,17 @@ protected:
         load();
         runFor(1000);
     }
-    // Pre-kill, then the unload, at which the DME writes its file.
+    // Pre-kill, the kill routines and the module's deinit, then the unload, at which the DME writes
+    // its file.
     void unload() {
         if (!module) {
             return;
         }
-        HostedModule::service(module->avionics(), host::PANEL_SERVICE_PRE_KILL);
+        for (host::GAUGEHDR* gauge : {module->avionics(), module->lightmap()}) {
+            HostedModule::service(gauge, host::PANEL_SERVICE_PRE_KILL);
+            gauge->killRoutine();
+        }
+        module->deinit();
         module->detach();
         EXPECT_EQ(module->unload(), 0);
         module.reset();

@@ -35,6 +35,10 @@ public:
         return library == nullptr ? -1 : ::dlclose(library);
     }
 
+    // The module's own init and deinit, which a host calls after load and before unload.
+    void init() const { linkage_->moduleInit(); }
+    void deinit() const { linkage_->moduleDeinit(); }
+
     host::GAUGEHDR* avionics() const { return linkage_->gauges[0]; }
     host::GAUGEHDR* lightmap() const { return linkage_->gauges[1]; }
     static void service(host::GAUGEHDR* header, int32_t id) { header->gaugeCallback(header, id, nullptr); }
