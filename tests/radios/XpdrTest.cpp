@@ -521,6 +521,27 @@ TEST_F(XpdrTest, TheCodeWindowShowsTheHostsCodeAndCutsGarbageToItsCells) {
     }
 }
 
+TEST_F(XpdrTest, ButtonsReadingNoNumberActAsTheMonitorSeesThem) {
+    // A value that is not a number never equals the last one: the monitor reports it at every poll.
+    // A digit or CLR counts it as a press (and resets it to 0); IDENT and VFR see no rise.
+    build(Xpdr::On);
+    host.set("xpdr_digit3", NaN);
+    poll();
+    frame();
+    EXPECT_EQ(code(), "3---");
+    EXPECT_EQ(host.get("xpdr_digit3"), 0.0);
+    host.set("xpdr_clr", INF);
+    poll();
+    frame();
+    EXPECT_FALSE(xpdr->entering());
+    host.set("xpdr_ident_button", NaN);
+    host.set("xpdr_vfr_button", NaN);
+    run(500);
+    EXPECT_FALSE(xpdr->replyLit());
+    EXPECT_TRUE(squawks().empty());
+    EXPECT_EQ(code(), "1200");
+}
+
 // ---- the VFR button and its file ----
 
 TEST_F(XpdrTest, VfrSetsTheVfrCodeAndAHoldOfTwoSecondsReturnsToThePreviousCode) {
