@@ -208,6 +208,8 @@ void smokeAvionics(const std::wstring& folder) {
     setVariable(registerVariable("FSXBusVoltage"), 28.0);
     setVariable(registerVariable("Com1OnOff"), 1.0);
     setVariable(registerVariable("Com2OnOff"), 1.0);
+    setVariable(registerVariable("PanelLightKnob"), 24.0);
+    setVariable(registerVariable("GlareshieldLightKnob"), 20.0);
     Surface avionics(1024, 447);
     Surface lightmap(1024, 447);
     installGauge(linkage->gauges[0], avionics, false);
@@ -234,6 +236,16 @@ void smokeAvionics(const std::wstring& folder) {
     check(painted == static_cast<size_t>(1024 * 447), "the whole avionics surface is repainted");
     check(panel > static_cast<size_t>(1024 * 447 / 2), "the panel colour fills the background");
     check(lit > 500, "lit LCD digits are drawn with GDI+");
+    // The clock on the main bus: its backlit face on the panel; on the lit layer its flood-lit face
+    // and nothing beside it. A blank spot of the face, away from its texts.
+    const uint32_t face = avionics.pixels[13 * 1024 + 738];
+    const uint32_t litFace = lightmap.pixels[13 * 1024 + 738];
+    std::printf("clock face: panel 0x%08X, lightmap 0x%08X\n", static_cast<unsigned>(face),
+                static_cast<unsigned>(litFace));
+    check(((face >> 8) & 0xFF) > 0x60, "the clock's face is drawn on the panel with GDI+");
+    check((litFace >> 24) == 0xFF && ((litFace >> 8) & 0xFF) > 0x40,
+          "the clock's lit face is on the lightmap");
+    check(lightmap.pixels[400 * 1024 + 100] == 0u, "the lightmap is transparent beside the clock");
     runService(linkage->gauges[0], host::PANEL_SERVICE_PRE_KILL);
     runService(linkage->gauges[1], host::PANEL_SERVICE_PRE_KILL);
     linkage->gauges[0]->killRoutine();
