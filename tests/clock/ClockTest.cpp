@@ -195,8 +195,8 @@ TEST_F(ClockTest, VoltsAreShownWithOneDecimalAndBelowTenWithOneIntegerDigit) {
     const struct {
         double volts;
         const char* shown;
-    } cases[] = {{28.0, "28.0E"},   {24.36, "24.4E"}, {9.5, "9.5E"},      {8.01, "8.0E"},
-                 {100.0, "100.0E"}, {INF, "infE"},    {1e300, "1000000"}, {-3.25, "-3.2E"}};
+    } cases[] = {{28.0, "28.0E"}, {24.36, "24.4E"}, {9.5, "9.5E"}, {8.01, "8.0E"},     {100.0, "100.0E"},
+                 {INF, "infE"},   {-INF, "-infE"},  {NaN, "nanE"}, {1e300, "1000000"}, {-3.25, "-3.2E"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.volts);
         host.set("FSXBusVoltage", c.volts);
