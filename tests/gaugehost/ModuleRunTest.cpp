@@ -283,6 +283,61 @@ sound = 8000
         << result.failures[1];
 }
 
+// The test module's command 5 creates sound 8001 without the loop flag, plays it and stops it at once
+// (at every frame while the command stands: once at 2.5 s, the frame it is set).
+struct SoundCase {
+    const char* name;
+    const char* keys; // after "sound = 8001"
+    bool ok;
+    const char* what;
+};
+
+class SoundExpectations : public ModuleRun, public ::testing::WithParamInterface<SoundCase> {};
+
+TEST_P(SoundExpectations, CountStartsOrStopsAndCanAskForTheLoopFlag) {
+    const SoundCase& c = GetParam();
+    const RunResult result = run(std::string(header) + "[run]\nduration = 3\nframe_rate = 20\n" +
+                                 "[[action]]\nat = 2.5\nset = \"TestCommand\"\nvalue = 5\n" +
+                                 "[[expect]]\nsound = 8001\n" + c.keys);
+    EXPECT_EQ(result.exitCode == RunResult::Passed, c.ok);
+    std::ifstream in(out + "/summary.json");
+    const nlohmann::json summary = nlohmann::json::parse(in);
+    ASSERT_EQ(summary["expectations"].size(), 1u);
+    EXPECT_NE(summary["expectations"][0]["what"].get<std::string>().find(c.what), std::string::npos)
+        << summary["expectations"][0]["what"];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, SoundExpectations,
+    ::testing::Values(
+        SoundCase{"Started", "from = 2.5\nto = 2.5\ncount = 1\n", true, "sound 8001 started 1 time(s)"},
+        SoundCase{"Stopped", "from = 2.5\nto = 2.5\nstopped = true\ncount = 1\n", true,
+                  "sound 8001 stopped 1 time(s)"},
+        SoundCase{"NotLooped", "from = 2.5\nto = 2.5\nlooped = false\ncount = 1\n", true,
+                  "sound 8001 (not looped) started 1 time(s)"},
+        SoundCase{"LoopedMissing", "from = 2.5\nto = 2.5\nlooped = true\n", false,
+                  "sound 8001 (looped) started 0 time(s)"},
+        SoundCase{"LoopedStopNone", "from = 2.5\nto = 2.5\nlooped = true\nstopped = true\ncount = 0\n", true,
+                  "sound 8001 (looped) stopped 0 time(s)"},
+        SoundCase{"StopBeforeTheWindow", "from = 0\nto = 2.4\nstopped = true\n", false,
+                  "sound 8001 stopped 0 time(s) between 0.000 s"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ModuleRun, SoundKeysAreForSoundExpectationsOnly) {
+    for (const char* keys : {"stopped = true\n", "looped = true\n"}) {
+        EXPECT_THROW(
+            ScenarioParser(&host.state())
+                .parseText(std::string(header) + "[[expect]]\nevent = \"ADF1_RADIO_SWAP\"\nto = 1\n" + keys,
+                           "run.toml"),
+            std::exception)
+            << keys;
+    }
+    EXPECT_THROW(
+        ScenarioParser(&host.state())
+            .parseText(std::string(header) + "[[expect]]\nsound = 8002\nto = 1\nlooped = 1\n", "run.toml"),
+        std::exception);
+}
+
 // Values over a window: a heading that crosses north, then turns away, and a clock that runs.
 TEST_F(ModuleRun, AValueOverAWindowStaysInItsBandOrReachesIt) {
     struct Case {

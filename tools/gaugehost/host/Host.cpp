@@ -457,7 +457,8 @@ void Host::playSound(int32_t handle) {
         .field("handle", handle)
         .field("sound", sound->soundId)
         .field("loop", sound->loop);
-    observe(Observation{Observation::Kind::SoundStart, clock_.seconds(), 0, 0, sound->soundId, {}});
+    observe(
+        Observation{Observation::Kind::SoundStart, clock_.seconds(), 0, 0, sound->soundId, {}, sound->loop});
 }
 
 void Host::stopSound(int32_t handle) {
@@ -472,7 +473,8 @@ void Host::stopSound(int32_t handle) {
         .field("handle", handle)
         .field("sound", sound->soundId)
         .field("was_playing", wasPlaying);
-    observe(Observation{Observation::Kind::SoundStop, clock_.seconds(), 0, 0, sound->soundId, {}});
+    observe(
+        Observation{Observation::Kind::SoundStop, clock_.seconds(), 0, 0, sound->soundId, {}, sound->loop});
 }
 
 int32_t Host::messageBox(const char16_t* text, const char16_t* caption, uint32_t type) {

@@ -36,7 +36,8 @@ struct Observation {
     uint32_t eventId = 0; // host event number (Transmit: 0 when the client id was not mapped)
     uint32_t data = 0;
     int32_t soundId = 0;
-    std::string text; // message box: "caption: text"
+    std::string text;  // message box: "caption: text"
+    bool loop = false; // sounds: created looping
 };
 
 class Host {

@@ -60,7 +60,7 @@ struct Expectation {
     enum class Type {
         Value,      // a variable's value at a time
         Event,      // an event the modules sent within a time window
-        Sound,      // a sound started within a time window
+        Sound,      // a sound started (or stopped) within a time window
         MessageBox, // a message box shown within a time window
         Pixels,     // pixels of a gauge's surface near a colour, counted in a region at a time
         File,       // a state file's bytes after the modules have unloaded
@@ -88,8 +88,10 @@ struct Expectation {
     std::optional<uint32_t> data;
     Sender sender = Sender::Any;
     int32_t soundId = 0;
-    std::string text;             // message box: a part of "caption: text"
-    std::optional<int64_t> count; // exact number; without it at least `atLeast`
+    bool soundStopped = false;       // Sound: count the stops (S_Stop) instead of the starts
+    std::optional<bool> soundLooped; // Sound: only sounds created looping (true) or not (false)
+    std::string text;                // message box: a part of "caption: text"
+    std::optional<int64_t> count;    // exact number; without it at least `atLeast`
     int64_t atLeast = 1;
     // Pixels: the gauge, the region [x0, x1) x [y0, y1), the colour 0xRRGGBB and how far each channel
     // may differ from it; `minimum` / `maximum` bound the number of such pixels.

@@ -846,6 +846,8 @@ void Reader::readExpectation(Section& s, Scenario& scenario) {
                 s.fail(*s.find("sound"), "\"sound\" must be a sound id such as 8000");
             }
             e.soundId = static_cast<int32_t>(sound);
+            e.soundStopped = s.boolean("stopped").value_or(false);
+            e.soundLooped = s.boolean("looped");
         } else {
             e.type = Expectation::Type::MessageBox;
             e.text = s.string("message_box").value_or("");

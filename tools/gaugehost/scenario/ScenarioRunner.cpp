@@ -910,7 +910,9 @@ void ScenarioRunner::checkCount(const Expectation& e) {
             break;
         }
         case Expectation::Type::Sound:
-            match = o.kind == Observation::Kind::SoundStart && o.soundId == e.soundId;
+            match =
+                o.kind == (e.soundStopped ? Observation::Kind::SoundStop : Observation::Kind::SoundStart) &&
+                o.soundId == e.soundId && (!e.soundLooped || *e.soundLooped == o.loop);
             break;
         case Expectation::Type::MessageBox:
             match = o.kind == Observation::Kind::MessageBox && o.text.find(e.text) != std::string::npos;
@@ -928,7 +930,9 @@ void ScenarioRunner::checkCount(const Expectation& e) {
         subject = e.eventName + (e.data ? " with data " + std::to_string(*e.data) : std::string()) + " sent";
         break;
     case Expectation::Type::Sound:
-        subject = "sound " + std::to_string(e.soundId) + " started";
+        subject = "sound " + std::to_string(e.soundId) +
+                  (e.soundLooped ? (*e.soundLooped ? " (looped)" : " (not looped)") : "") +
+                  (e.soundStopped ? " stopped" : " started");
         break;
     case Expectation::Type::MessageBox:
         subject = "message box \"" + e.text + "\" shown";
