@@ -185,6 +185,13 @@ std::vector<ReportPlot> FlightReport::standardPlots() {
          "Radios"},
         {"DME distance", "nautical miles", {{"nav1_dme", "NAV DME:1", "#1f77b4"}}, false, true, "Radios"},
         {"DME speed", "knots", {{"nav1_dme_speed", "NAV DMESPEED:1", "#1f77b4"}}, false, true, "Radios"},
+        {"ADF bearing pointer",
+         "degrees clockwise from the nose",
+         {{"adf_pointer_bearing", "pointer", "#1f77b4"},
+          {"adf1_station_bearing", "station (ADF 1)", "#d62728", true}},
+         true,
+         false,
+         "Radios"},
     };
 }
 

@@ -1,12 +1,18 @@
 #include "tools/gaugehost/world/TraceRecorder.h"
 
 #include "tools/gaugehost/world/AircraftLink.h"
+#include "tools/gaugehost/world/Angles.h"
 #include "tools/gaugehost/world/ReceiverLink.h"
+
+#include <limits>
 
 namespace gaugehost::world {
 namespace {
 
 constexpr double fpmPerFps = 60.0;
+// The cockpit's ADF pointer variable runs 0..100 for a full turn with the nose at 50.
+constexpr double adfPointerUnitsPerDegree = 0.2778;
+constexpr double adfPointerNose = 50.0;
 
 } // namespace
 
@@ -89,6 +95,18 @@ std::vector<TraceRecorder::Column> TraceRecorder::makeColumns() {
         {"hsi_cdi", 2, simVar("HSI CDI NEEDLE", 0)},
         {"adf1_signal", 1, [&r]() { return r.adf(0).signal; }},
         {"adf1_bearing", 2, [&r]() { return r.adf(0).relativeBearingDegrees; }},
+        // The station's bearing only while one is received (a gap in the plot otherwise), and the
+        // relative bearing the pointer shows, to set beside it.
+        {"adf1_station_bearing", 2,
+         [&r]() {
+             return r.adf(0).station != nullptr ? r.adf(0).relativeBearingDegrees
+                                                : std::numeric_limits<double>::quiet_NaN();
+         }},
+        {"adf_pointer", 2, namedVar("AdfCdiNeedle")},
+        {"adf_pointer_bearing", 2,
+         [pointer = namedVar("AdfCdiNeedle")]() {
+             return Angles::wrap360((pointer() - adfPointerNose) / adfPointerUnitsPerDegree);
+         }},
         {"bus_voltage", 2, namedVar("FSXBusVoltage")},
         {"avionics_power", 0, namedVar("AvionicsElecPower")},
         {"ambient_temperature", 2, simVar("AMBIENT TEMPERATURE", 0)},
