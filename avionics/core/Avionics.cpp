@@ -77,6 +77,7 @@ void Avionics::renderBackground() {
     graphics.clear(PANEL_COLOUR);
     drawUnlitSegments(graphics);
     clock_.loadBackground(module_, background_);
+    backgroundRendered_ = true;
 }
 
 void Avionics::drawUnlitSegments(gfx::Graphics& graphics) {
@@ -199,7 +200,6 @@ void Avionics::draw(gfx::Graphics& graphics) {
         return; // the surface keeps its previous picture
     }
     --redrawCount;
-    graphics.clear(PANEL_COLOUR);
     drawBackground(graphics);
     clock_.draw(graphics); // at every repaint: it draws nothing without main-bus power
     if (avionicsPowered_) {
@@ -208,12 +208,14 @@ void Avionics::draw(gfx::Graphics& graphics) {
 }
 
 void Avionics::drawBackground(gfx::Graphics& graphics) {
+    // The surface cleared, then the cached background on it, in one go: the opaque background covers
+    // the whole surface, so the repaint is one copy of it.
     // The cached copy belongs to one drawing context; after the host gave the gauge a new surface the
     // draw fails, and the copy is made again for the new one (a second failure is left alone).
     if (!cachedBackground_) {
         cachedBackground_ = std::make_unique<gfx::CachedBitmap>(background_, graphics);
     }
-    if (graphics.drawCachedBitmap(*cachedBackground_, 0, 0) == gfx::Status::Ok) {
+    if (graphics.clearWithCachedBitmap(PANEL_COLOUR, *cachedBackground_, 0, 0) == gfx::Status::Ok) {
         return;
     }
     cachedBackground_.reset();
@@ -234,6 +236,11 @@ void Avionics::drawPoweredDevices(gfx::Graphics& graphics) {
 void Avionics::createSurface(GaugeSurface gauge, void* deviceContext) {
     avionics::createSurface(gauge == GaugeSurface::Avionics ? avionicsSurface_ : lightmapSurface_,
                             deviceContext);
+    // The background's copy for the new surface is made here, after install, so that no frame has to.
+    if (gauge == GaugeSurface::Avionics && avionicsSurface_ && backgroundRendered_ &&
+        deviceContext != nullptr) {
+        cachedBackground_ = std::make_unique<gfx::CachedBitmap>(background_, *avionicsSurface_);
+    }
 }
 
 bool Avionics::hasSurface(GaugeSurface gauge) const noexcept {

@@ -101,7 +101,8 @@ private:
     // Before the devices, whose fonts are made from these families and must go first.
     std::array<ResourceFont, 6> fonts_;
     gfx::Bitmap background_;
-    std::unique_ptr<gfx::CachedBitmap> cachedBackground_; // null until the first repaint
+    std::unique_ptr<gfx::CachedBitmap> cachedBackground_; // made with the avionics surface
+    bool backgroundRendered_ = false;                     // from the first install on
 
     // Devices, in the order they are built.
     Com com1_;

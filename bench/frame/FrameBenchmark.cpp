@@ -6,9 +6,9 @@
 #include "host/HostServices.h"
 #include "host/Panels.h"
 #include "platform/GaugeHostDC.h"
-#include "tests/frame/AllocationCounter.h"
 #include "tests/frame/QuietPanels.h"
 #include "tests/resources/ProgramHandle.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/FakeHost.h"
 
 #include <benchmark/benchmark.h>
@@ -63,40 +63,40 @@ InstalledFrame& installed() {
 // as in flight, so this is the host's average per-frame cost.
 void BM_FrameNothingChanging(benchmark::State& state) {
     InstalledFrame& f = installed();
-    const uint64_t before = frame_tests::allocationCount();
+    const uint64_t before = testing_support::allocationCount();
     for (auto _ : state) {
         f.host.advanceMs(55);
         f.frame.update();
         avionics::InputMonitor::instance().poll();
         f.frame.drawAvionics();
     }
-    state.counters["allocations"] = static_cast<double>(frame_tests::allocationCount() - before);
+    state.counters["allocations"] = static_cast<double>(testing_support::allocationCount() - before);
 }
 BENCHMARK(BM_FrameNothingChanging);
 
 // Update and poll only, without the draw.
 void BM_UpdateAndPoll(benchmark::State& state) {
     InstalledFrame& f = installed();
-    const uint64_t before = frame_tests::allocationCount();
+    const uint64_t before = testing_support::allocationCount();
     for (auto _ : state) {
         f.host.advanceMs(55);
         f.frame.update();
         avionics::InputMonitor::instance().poll();
     }
-    state.counters["allocations"] = static_cast<double>(frame_tests::allocationCount() - before);
+    state.counters["allocations"] = static_cast<double>(testing_support::allocationCount() - before);
 }
 BENCHMARK(BM_UpdateAndPoll);
 
 // One full repaint: clear, the cached background, the clock and the powered devices.
 void BM_Repaint(benchmark::State& state) {
     InstalledFrame& f = installed();
-    const uint64_t before = frame_tests::allocationCount();
+    const uint64_t before = testing_support::allocationCount();
     for (auto _ : state) {
         Avionics::redrawCount = 1;
         f.frame.drawAvionics();
         benchmark::DoNotOptimize(f.pixels.data());
     }
-    state.counters["allocations"] = static_cast<double>(frame_tests::allocationCount() - before);
+    state.counters["allocations"] = static_cast<double>(testing_support::allocationCount() - before);
 }
 BENCHMARK(BM_Repaint);
 

@@ -37,6 +37,10 @@ Status fillPolygon(native::Graphics* graphics, native::Brush* brush, const Point
 Status createCachedBitmap(native::Image* image, native::Graphics* graphics, native::CachedBitmap** cached);
 void deleteCachedBitmap(native::CachedBitmap* cached);
 Status drawCachedBitmap(native::Graphics* graphics, native::CachedBitmap* cached, int32_t x, int32_t y);
+// clear(colour) followed by drawCachedBitmap(cached, x, y), with its status; an opaque copy that covers
+// the whole surface is copied without the clear.
+Status clearWithCachedBitmap(native::Graphics* graphics, Argb colour, native::CachedBitmap* cached, int32_t x,
+                             int32_t y);
 
 // Images.
 Status createBitmapFromResource(platform::ModuleHandle module, int32_t resourceId, native::Image** image);

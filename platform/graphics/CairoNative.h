@@ -28,7 +28,7 @@ struct Graphics {
     cairo_t* cr = nullptr;
     // The same pixels for pixman, which text and polygons are composited with directly.
     pixman_image_t* pixels = nullptr;
-    // Coverage mask for polygons, grown to the largest one drawn so far.
+    // Coverage mask for polygons, lines and outlines: the surface's size (grown if a shape needs more).
     pixman_image_t* coverage = nullptr;
     // Identifies this context for the cached bitmaps made for it; never reused.
     uint64_t serial = 0;
@@ -40,8 +40,9 @@ struct Graphics {
 };
 
 struct CachedBitmap {
-    cairo_surface_t* surface = nullptr;
+    cairo_surface_t* surface = nullptr; // ARGB32, the format of the surfaces it is drawn on
     uint64_t graphicsSerial = 0;
+    bool opaque = false; // every pixel fully opaque: drawing it is a plain copy
 };
 
 struct StringFormat {
@@ -62,6 +63,10 @@ struct Brush {
 struct Pen {
     Argb colour = 0;
     float width = 1.0f;
+    // The colour, premultiplied, as a one-pixel repeating pixman source (as for brushes), for the
+    // lines and outlines that are drawn as rectangles.
+    uint32_t pixel = 0;
+    pixman_image_t* solid = nullptr;
 };
 
 struct ImageAttributes {

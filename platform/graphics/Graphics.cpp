@@ -77,6 +77,10 @@ Status Graphics::drawCachedBitmap(const CachedBitmap& cached, int32_t x, int32_t
     return record(backend::drawCachedBitmap(native_, cached.native(), x, y));
 }
 
+Status Graphics::clearWithCachedBitmap(Argb colour, const CachedBitmap& cached, int32_t x, int32_t y) {
+    return record(backend::clearWithCachedBitmap(native_, colour, cached.native(), x, y));
+}
+
 Status Graphics::drawLine(const Pen& pen, PointF from, PointF to) {
     return record(backend::drawLine(native_, pen.native(), from, to));
 }

@@ -61,6 +61,9 @@ public:
                      float sourceWidth, float sourceHeight, const ImageAttributes* attributes);
     // A cached bitmap made for this context; fails when it was made for another one.
     Status drawCachedBitmap(const CachedBitmap& cached, int32_t x, int32_t y);
+    // The picture of clear(colour) followed by drawCachedBitmap(cached, x, y), and the status of the
+    // latter. A background repaint: an opaque copy that covers the surface is one copy, no clear.
+    Status clearWithCachedBitmap(Argb colour, const CachedBitmap& cached, int32_t x, int32_t y);
 
     Status drawLine(const Pen& pen, PointF from, PointF to);
     Status drawRectangle(const Pen& pen, const RectF& rectangle);

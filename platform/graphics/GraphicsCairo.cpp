@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -78,6 +80,10 @@ Status newGraphics(cairo_surface_t* surface, native::Graphics** graphics) {
     }
     created->cr = cr;
     created->pixels = pixels;
+    // The coverage mask of shapes, as large as the surface from the start, so that no shape drawn in
+    // a frame has to grow it.
+    created->coverage = pixman_image_create_bits(PIXMAN_a8, cairo_image_surface_get_width(surface),
+                                                 cairo_image_surface_get_height(surface), nullptr, 0);
     created->serial = nextGraphicsSerial.fetch_add(1);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE); // GDI+'s default smoothing draws aliased shapes
     *graphics = created;
@@ -194,6 +200,209 @@ Status drawScaled(native::Graphics* graphics, cairo_surface_t* source, const Rec
     cairo_pattern_destroy(pattern);
     return Status::Ok;
 }
+
+bool everyPixelOpaque(cairo_surface_t* surface) {
+    cairo_surface_flush(surface);
+    const int width = cairo_image_surface_get_width(surface);
+    const int height = cairo_image_surface_get_height(surface);
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface) +
+                                                            static_cast<std::ptrdiff_t>(y) *
+                                                                cairo_image_surface_get_stride(surface));
+        for (int x = 0; x < width; ++x) {
+            if ((row[x] >> 24) != 0xFF) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Copies the rows of an opaque ARGB32 picture into the surface with its top left corner at (x, y),
+// cut to the surface.
+void copyOpaque(native::Graphics& graphics, cairo_surface_t* picture, int32_t x, int32_t y) {
+    const int64_t surfaceWidth = pixman_image_get_width(graphics.pixels);
+    const int64_t surfaceHeight = pixman_image_get_height(graphics.pixels);
+    const int64_t left = std::max<int64_t>(x, 0);
+    const int64_t top = std::max<int64_t>(y, 0);
+    const int64_t right =
+        std::min<int64_t>(int64_t{x} + cairo_image_surface_get_width(picture), surfaceWidth);
+    const int64_t bottom =
+        std::min<int64_t>(int64_t{y} + cairo_image_surface_get_height(picture), surfaceHeight);
+    if (left >= right || top >= bottom) {
+        return;
+    }
+    cairo_surface_t* target = cairo_get_target(graphics.cr);
+    cairo_surface_flush(target);
+    auto* to = reinterpret_cast<unsigned char*>(pixman_image_get_data(graphics.pixels));
+    const std::ptrdiff_t toStride = pixman_image_get_stride(graphics.pixels);
+    const unsigned char* from = cairo_image_surface_get_data(picture);
+    const std::ptrdiff_t fromStride = cairo_image_surface_get_stride(picture);
+    const auto rowBytes = static_cast<std::size_t>(right - left) * 4;
+    for (int64_t row = top; row < bottom; ++row) {
+        std::memcpy(to + row * toStride + left * 4, from + (row - y) * fromStride + (left - x) * 4, rowBytes);
+    }
+    cairo_surface_mark_dirty(target);
+}
+
+// The coverage mask of the context, at least `width` x `height`, that many pixels cleared; null when
+// it cannot be made. It grows to the largest shape drawn and is then reused without allocating.
+pixman_image_t* clearedCoverage(native::Graphics& graphics, int32_t width, int32_t height) {
+    pixman_image_t*& mask = graphics.coverage;
+    if (mask == nullptr || pixman_image_get_width(mask) < width || pixman_image_get_height(mask) < height) {
+        const int32_t maskWidth = std::max(width, mask != nullptr ? pixman_image_get_width(mask) : 0);
+        const int32_t maskHeight = std::max(height, mask != nullptr ? pixman_image_get_height(mask) : 0);
+        if (mask != nullptr) {
+            pixman_image_unref(mask);
+        }
+        mask = pixman_image_create_bits(PIXMAN_a8, maskWidth, maskHeight, nullptr, 0);
+        if (mask == nullptr) {
+            return nullptr;
+        }
+    }
+    const int stride = pixman_image_get_stride(mask);
+    auto* coverage = reinterpret_cast<unsigned char*>(pixman_image_get_data(mask));
+    for (int32_t y = 0; y < height; ++y) {
+        std::memset(coverage + static_cast<std::ptrdiff_t>(y) * stride, 0, static_cast<std::size_t>(width));
+    }
+    return mask;
+}
+
+// Composites `solid` through the first width x height pixels of the coverage mask at (left, top).
+void compositeCoverage(native::Graphics& graphics, pixman_image_t* solid, int32_t left, int32_t top,
+                       int32_t width, int32_t height) {
+    cairo_surface_t* target = cairo_get_target(graphics.cr);
+    cairo_surface_flush(target);
+    const pixman_op_t op =
+        graphics.compositingMode == CompositingMode::SourceCopy ? PIXMAN_OP_SRC : PIXMAN_OP_OVER;
+    pixman_image_composite32(op, solid, graphics.coverage, graphics.pixels, 0, 0, 0, 0, left, top, width,
+                             height);
+    cairo_surface_mark_dirty(target);
+}
+
+// One channel times a coverage, rounded as cairo's span filler rounds it.
+uint32_t scaleChannel(uint32_t value, uint32_t coverage) {
+    const uint32_t t = value * coverage + 0x7F;
+    return ((t >> 8) + t) >> 8;
+}
+
+// An opaque colour through the coverage mask, blended into the surface as cairo blends an opaque
+// colour's spans: each channel colour x coverage + surface x (255 - coverage), each product rounded.
+void blendOpaque(native::Graphics& graphics, uint32_t colour, int64_t left, int64_t top, int32_t width,
+                 int32_t height) {
+    cairo_surface_t* target = cairo_get_target(graphics.cr);
+    cairo_surface_flush(target);
+    const int maskStride = pixman_image_get_stride(graphics.coverage);
+    const auto* mask = reinterpret_cast<const unsigned char*>(pixman_image_get_data(graphics.coverage));
+    auto* pixels = reinterpret_cast<unsigned char*>(pixman_image_get_data(graphics.pixels));
+    const std::ptrdiff_t stride = pixman_image_get_stride(graphics.pixels);
+    for (int32_t y = 0; y < height; ++y) {
+        const unsigned char* coverage = mask + static_cast<std::ptrdiff_t>(y) * maskStride;
+        auto* row = reinterpret_cast<uint32_t*>(pixels + (top + y) * stride) + left;
+        for (int32_t x = 0; x < width; ++x) {
+            const uint32_t a = coverage[x];
+            if (a == 0) {
+                continue;
+            }
+            if (a == 255) {
+                row[x] = colour;
+                continue;
+            }
+            uint32_t blended = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                const uint32_t sum = scaleChannel((colour >> shift) & 0xFF, a) +
+                                     scaleChannel((row[x] >> shift) & 0xFF, 255 - a);
+                blended |= std::min<uint32_t>(sum, 255) << shift;
+            }
+            row[x] = blended;
+        }
+    }
+    cairo_surface_mark_dirty(target);
+}
+
+// Rectangles in cairo's device coordinates as 24.8 fixed-point numbers, rounded as cairo rounds them.
+struct FixedBox {
+    int64_t x1;
+    int64_t y1;
+    int64_t x2;
+    int64_t y2;
+};
+
+constexpr int64_t FIXED_ONE = 256;
+
+int64_t toFixed(double value) { return static_cast<int64_t>(std::nearbyint(value * FIXED_ONE)); }
+
+// Fills axis-aligned boxes (that do not overlap) as cairo's anti-aliased rasteriser covers them: each
+// pixel gets the share of its area that the boxes cover, in 1/256 steps along each axis. cairo's own
+// fill and stroke allocate at first use of a colour and per path; this allocates nothing once the
+// coverage mask is large enough. False when the context does not draw smoothly (then cairo draws).
+bool fillFixedBoxes(native::Graphics& graphics, const native::Pen& pen, const FixedBox* boxes, int count) {
+    const bool smooth = graphics.smoothingMode == SmoothingMode::AntiAlias ||
+                        graphics.smoothingMode == SmoothingMode::HighQuality;
+    if (!smooth || pen.solid == nullptr) {
+        return false;
+    }
+    const int64_t surfaceRight = int64_t{pixman_image_get_width(graphics.pixels)} * FIXED_ONE;
+    const int64_t surfaceBottom = int64_t{pixman_image_get_height(graphics.pixels)} * FIXED_ONE;
+    FixedBox clipped[4];
+    int kept = 0;
+    int64_t left = INT64_MAX;
+    int64_t top = INT64_MAX;
+    int64_t right = INT64_MIN;
+    int64_t bottom = INT64_MIN;
+    for (int i = 0; i < count && kept < 4; ++i) {
+        const FixedBox box{std::max<int64_t>(boxes[i].x1, 0), std::max<int64_t>(boxes[i].y1, 0),
+                           std::min(boxes[i].x2, surfaceRight), std::min(boxes[i].y2, surfaceBottom)};
+        if (box.x1 >= box.x2 || box.y1 >= box.y2) {
+            continue;
+        }
+        clipped[kept++] = box;
+        left = std::min(left, box.x1 / FIXED_ONE);
+        top = std::min(top, box.y1 / FIXED_ONE);
+        right = std::max(right, (box.x2 + FIXED_ONE - 1) / FIXED_ONE);
+        bottom = std::max(bottom, (box.y2 + FIXED_ONE - 1) / FIXED_ONE);
+    }
+    if (kept == 0) {
+        return true; // nothing inside the surface
+    }
+    const auto width = static_cast<int32_t>(right - left);
+    const auto height = static_cast<int32_t>(bottom - top);
+    pixman_image_t* mask = clearedCoverage(graphics, width, height);
+    if (mask == nullptr) {
+        return false;
+    }
+    const int stride = pixman_image_get_stride(mask);
+    auto* coverage = reinterpret_cast<unsigned char*>(pixman_image_get_data(mask));
+    // A pixel's coverage is the area of it that all boxes together cover, taken to 8 bits once.
+    auto covered = [](int64_t from, int64_t to, int64_t pixel) {
+        return std::max<int64_t>(0,
+                                 std::min(to, (pixel + 1) * FIXED_ONE) - std::max(from, pixel * FIXED_ONE));
+    };
+    for (int64_t py = top; py < bottom; ++py) {
+        int64_t coveredY[4];
+        for (int i = 0; i < kept; ++i) {
+            coveredY[i] = covered(clipped[i].y1, clipped[i].y2, py);
+        }
+        unsigned char* row = coverage + (py - top) * stride;
+        for (int64_t px = left; px < right; ++px) {
+            int64_t area = 0;
+            for (int i = 0; i < kept; ++i) {
+                area += coveredY[i] * covered(clipped[i].x1, clipped[i].x2, px);
+            }
+            row[px - left] = static_cast<unsigned char>(std::min<int64_t>(area / FIXED_ONE, 255));
+        }
+    }
+    if ((pen.pixel >> 24) == 0xFF) {
+        blendOpaque(graphics, pen.pixel, left, top, width, height);
+    } else {
+        compositeCoverage(graphics, pen.solid, static_cast<int32_t>(left), static_cast<int32_t>(top), width,
+                          height);
+    }
+    return true;
+}
+
+// Half a pen's width in fixed point, as the stroker takes it.
+int64_t halfPenWidth(const native::Pen& pen) { return toFixed((pen.width > 0.0f ? pen.width : 1.0) / 2.0); }
 
 } // namespace
 
@@ -482,10 +691,11 @@ Status createCachedBitmap(native::Image* image, native::Graphics* graphics, nati
     if (image == nullptr || graphics == nullptr) {
         return Status::InvalidParameter;
     }
+    // In the format of the surfaces drawn on (an opaque picture gets alpha 255), so that drawing an
+    // opaque copy is a plain copy of its rows.
     cairo_surface_t* source = image->surface;
-    cairo_surface_t* copy = cairo_image_surface_create(cairo_image_surface_get_format(source),
-                                                       cairo_image_surface_get_width(source),
-                                                       cairo_image_surface_get_height(source));
+    cairo_surface_t* copy = cairo_image_surface_create(
+        CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(source), cairo_image_surface_get_height(source));
     cairo_t* cr = cairo_create(copy);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_surface(cr, source, 0.0, 0.0);
@@ -496,7 +706,7 @@ Status createCachedBitmap(native::Image* image, native::Graphics* graphics, nati
         cairo_surface_destroy(copy);
         return Status::OutOfMemory;
     }
-    *cached = new native::CachedBitmap{copy, graphics->serial};
+    *cached = new native::CachedBitmap{copy, graphics->serial, everyPixelOpaque(copy)};
     return Status::Ok;
 }
 
@@ -516,6 +726,11 @@ Status drawCachedBitmap(native::Graphics* graphics, native::CachedBitmap* cached
         // Made for another surface: a device-dependent copy cannot be drawn here, as with GDI+.
         return Status::Win32Error;
     }
+    if (cached->opaque) {
+        // Opaque pixels replace what is below them whatever the compositing mode: copy the rows.
+        copyOpaque(*graphics, cached->surface, x, y);
+        return Status::Ok;
+    }
     cairo_t* cr = graphics->cr;
     cairo_set_source_surface(cr, cached->surface, x, y);
     fillRectangleWithSource(cr, x, y, cairo_image_surface_get_width(cached->surface),
@@ -523,11 +738,42 @@ Status drawCachedBitmap(native::Graphics* graphics, native::CachedBitmap* cached
     return Status::Ok;
 }
 
+Status clearWithCachedBitmap(native::Graphics* graphics, Argb colour, native::CachedBitmap* cached, int32_t x,
+                             int32_t y) {
+    if (graphics == nullptr || cached == nullptr) {
+        return Status::InvalidParameter;
+    }
+    const bool coversSurface = cached->opaque && cached->graphicsSerial == graphics->serial && x <= 0 &&
+                               y <= 0 &&
+                               int64_t{x} + cairo_image_surface_get_width(cached->surface) >=
+                                   pixman_image_get_width(graphics->pixels) &&
+                               int64_t{y} + cairo_image_surface_get_height(cached->surface) >=
+                                   pixman_image_get_height(graphics->pixels);
+    if (!coversSurface) {
+        clear(graphics, colour);
+    }
+    return drawCachedBitmap(graphics, cached, x, y);
+}
+
 // ---- Shapes ---------------------------------------------------------------------------------------
 
 Status drawLine(native::Graphics* graphics, native::Pen* pen, PointF from, PointF to) {
     if (graphics == nullptr || pen == nullptr || !finite(from) || !finite(to)) {
         return Status::InvalidParameter;
+    }
+    if (from.x == to.x || from.y == to.y) {
+        // An axis-aligned line with butt ends is the rectangle it covers.
+        const int64_t half = halfPenWidth(*pen);
+        const int64_t x1 = toFixed(from.x + PIXEL_CENTRE);
+        const int64_t y1 = toFixed(from.y + PIXEL_CENTRE);
+        const int64_t x2 = toFixed(to.x + PIXEL_CENTRE);
+        const int64_t y2 = toFixed(to.y + PIXEL_CENTRE);
+        const FixedBox box = from.x == to.x
+                                 ? FixedBox{x1 - half, std::min(y1, y2), x1 + half, std::max(y1, y2)}
+                                 : FixedBox{std::min(x1, x2), y1 - half, std::max(x1, x2), y1 + half};
+        if (fillFixedBoxes(*graphics, *pen, &box, 1)) {
+            return Status::Ok;
+        }
     }
     cairo_t* cr = graphics->cr;
     cairo_new_path(cr);
@@ -545,6 +791,30 @@ Status drawRectangle(native::Graphics* graphics, native::Pen* pen, const RectF& 
     }
     if (rectangle.width < 0.0f || rectangle.height < 0.0f) {
         return Status::Ok; // GDI+ draws nothing for an inverted rectangle
+    }
+    if (rectangle.width > 0.0f && rectangle.height > 0.0f) {
+        // The outline with mitred corners is the ring between the rectangle grown and shrunk by half
+        // the pen: four boxes that do not overlap (the whole grown rectangle when nothing is left inside).
+        const int64_t half = halfPenWidth(*pen);
+        const int64_t left = toFixed(rectangle.x + PIXEL_CENTRE);
+        const int64_t top = toFixed(rectangle.y + PIXEL_CENTRE);
+        const int64_t right = left + toFixed(rectangle.width); // as cairo adds the sides to the corner
+        const int64_t bottom = top + toFixed(rectangle.height);
+        const FixedBox outer{left - half, top - half, right + half, bottom + half};
+        const FixedBox inner{left + half, top + half, right - half, bottom - half};
+        if (inner.x1 >= inner.x2 || inner.y1 >= inner.y2) {
+            if (fillFixedBoxes(*graphics, *pen, &outer, 1)) {
+                return Status::Ok;
+            }
+        } else {
+            const FixedBox ring[4] = {{outer.x1, outer.y1, outer.x2, inner.y1},
+                                      {outer.x1, inner.y2, outer.x2, outer.y2},
+                                      {outer.x1, inner.y1, inner.x1, inner.y2},
+                                      {inner.x2, inner.y1, outer.x2, inner.y2}};
+            if (fillFixedBoxes(*graphics, *pen, ring, 4)) {
+                return Status::Ok;
+            }
+        }
     }
     cairo_t* cr = graphics->cr;
     cairo_new_path(cr);
@@ -685,22 +955,9 @@ bool fillSmallConvexPolygon(native::Graphics& graphics, const native::Brush& bru
     if (width <= 0 || height <= 0) {
         return true; // entirely outside the surface
     }
-    pixman_image_t*& mask = graphics.coverage;
-    if (mask == nullptr || pixman_image_get_width(mask) < width || pixman_image_get_height(mask) < height) {
-        const int32_t maskWidth = std::max(width, mask != nullptr ? pixman_image_get_width(mask) : 0);
-        const int32_t maskHeight = std::max(height, mask != nullptr ? pixman_image_get_height(mask) : 0);
-        if (mask != nullptr) {
-            pixman_image_unref(mask);
-        }
-        mask = pixman_image_create_bits(PIXMAN_a8, maskWidth, maskHeight, nullptr, 0);
-        if (mask == nullptr) {
-            return false;
-        }
-    }
-    const int stride = pixman_image_get_stride(mask);
-    auto* coverage = reinterpret_cast<unsigned char*>(pixman_image_get_data(mask));
-    for (int32_t y = 0; y < height; ++y) {
-        std::memset(coverage + static_cast<std::ptrdiff_t>(y) * stride, 0, static_cast<std::size_t>(width));
+    pixman_image_t* mask = clearedCoverage(graphics, width, height);
+    if (mask == nullptr) {
+        return false;
     }
     for (int32_t i = 0; i < count; ++i) {
         v[i].x -= left;
@@ -709,12 +966,7 @@ bool fillSmallConvexPolygon(native::Graphics& graphics, const native::Brush& bru
     for (int32_t i = 1; i + 1 < count; ++i) {
         rasteriseTriangle(mask, v[0], v[i], v[i + 1]);
     }
-    cairo_surface_t* target = cairo_get_target(graphics.cr);
-    cairo_surface_flush(target);
-    const pixman_op_t op =
-        graphics.compositingMode == CompositingMode::SourceCopy ? PIXMAN_OP_SRC : PIXMAN_OP_OVER;
-    pixman_image_composite32(op, brush.solid, mask, graphics.pixels, 0, 0, 0, 0, left, top, width, height);
-    cairo_surface_mark_dirty(target);
+    compositeCoverage(graphics, brush.solid, left, top, width, height);
     return true;
 }
 
@@ -843,8 +1095,19 @@ Status createPen(Argb colour, float width, native::Pen** pen) {
     if (pen == nullptr || !std::isfinite(width)) {
         return Status::InvalidParameter;
     }
-    *pen = new (std::nothrow) native::Pen{colour, width};
-    return *pen != nullptr ? Status::Ok : Status::OutOfMemory;
+    *pen = nullptr;
+    auto* created = new (std::nothrow) native::Pen{colour, width, premultipliedPixel(colour), nullptr};
+    if (created == nullptr) {
+        return Status::OutOfMemory;
+    }
+    created->solid = pixman_image_create_bits(PIXMAN_a8r8g8b8, 1, 1, &created->pixel, 4);
+    if (created->solid == nullptr) {
+        delete created;
+        return Status::OutOfMemory;
+    }
+    pixman_image_set_repeat(created->solid, PIXMAN_REPEAT_NORMAL);
+    *pen = created;
+    return Status::Ok;
 }
 
 Status setPenColour(native::Pen* pen, Argb colour) {
@@ -852,6 +1115,7 @@ Status setPenColour(native::Pen* pen, Argb colour) {
         return Status::InvalidParameter;
     }
     pen->colour = colour;
+    pen->pixel = premultipliedPixel(colour);
     return Status::Ok;
 }
 
@@ -863,7 +1127,13 @@ Status setPenWidth(native::Pen* pen, float width) {
     return Status::Ok;
 }
 
-void deletePen(native::Pen* pen) { delete pen; }
+void deletePen(native::Pen* pen) {
+    if (pen == nullptr) {
+        return;
+    }
+    pixman_image_unref(pen->solid);
+    delete pen;
+}
 
 Status createImageAttributes(native::ImageAttributes** attributes) {
     if (attributes == nullptr) {

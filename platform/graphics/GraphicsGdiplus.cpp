@@ -122,6 +122,12 @@ Status drawCachedBitmap(native::Graphics* graphics, native::CachedBitmap* cached
     return status(GdipDrawCachedBitmap(graphics, cached, x, y));
 }
 
+Status clearWithCachedBitmap(native::Graphics* graphics, Argb colour, native::CachedBitmap* cached, int32_t x,
+                             int32_t y) {
+    GdipGraphicsClear(graphics, colour);
+    return status(GdipDrawCachedBitmap(graphics, cached, x, y));
+}
+
 Status createBitmapFromResource(platform::ModuleHandle module, int32_t resourceId, native::Image** image) {
     if (image == nullptr) {
         return Status::InvalidParameter;

@@ -3,12 +3,14 @@
 // coordinates, so a 2-pixel line on x = 10 covers pixel 10 fully and its neighbours half).
 #include "tests/display/TestSurface.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace display_test {
 namespace {
@@ -166,6 +168,141 @@ TEST(Shapes, OutlinesFillsAndPolygonsStayInsideTheirPoints) {
     EXPECT_EQ(surface.at(11, 36), PANEL);
     ASSERT_EQ(graphics.fillRectangle(brush, gfx::RectF{40.0f, 50.0f, 5.0f, 5.0f}), gfx::Status::Ok);
     EXPECT_EQ(surface.at(42, 52), LIT);
+}
+
+// Lines and outlines drawn through the drawing layer match cairo's own anti-aliased stroke of the
+// same path, pixel for pixel, whatever their width, place, direction or colour.
+struct StrokeCase {
+    const char* name;
+    bool outline;       // a rectangle's outline, else a line
+    float x, y, x2, y2; // the line's ends, or the rectangle's corner and size
+    float width;
+    gfx::Argb colour;
+};
+
+class StrokeLikeCairo : public ::testing::TestWithParam<StrokeCase> {};
+
+TEST_P(StrokeLikeCairo, SamePixelsAsCairosStroke) {
+    const StrokeCase& c = GetParam();
+    constexpr int W = 64;
+    constexpr int H = 48;
+    TestSurface ours(W, H, 0xFF20A040);
+    gfx::Pen pen(c.colour, c.width);
+    const gfx::Status status =
+        c.outline ? ours.graphics().drawRectangle(pen, gfx::RectF{c.x, c.y, c.x2, c.y2})
+                  : ours.graphics().drawLine(pen, gfx::PointF{c.x, c.y}, gfx::PointF{c.x2, c.y2});
+    ASSERT_EQ(status, gfx::Status::Ok);
+
+    // The reference: cairo strokes the same path (pixel centres shifted by half a pixel).
+    std::vector<uint32_t> reference(static_cast<size_t>(W) * H);
+    cairo_surface_t* target = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(reference.data()), CAIRO_FORMAT_ARGB32, W, H, W * 4);
+    cairo_t* cr = cairo_create(target);
+    cairo_set_source_rgba(cr, 0x20 / 255.0, 0xA0 / 255.0, 0x40 / 255.0, 1.0);
+    cairo_paint(cr);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_GRAY);
+    if (c.outline) {
+        cairo_rectangle(cr, c.x + 0.5, c.y + 0.5, c.x2, c.y2);
+    } else {
+        cairo_move_to(cr, c.x + 0.5, c.y + 0.5);
+        cairo_line_to(cr, c.x2 + 0.5, c.y2 + 0.5);
+    }
+    cairo_set_line_width(cr, c.width);
+    cairo_set_source_rgba(cr, ((c.colour >> 16) & 0xFF) / 255.0, ((c.colour >> 8) & 0xFF) / 255.0,
+                          (c.colour & 0xFF) / 255.0, (c.colour >> 24) / 255.0);
+    cairo_stroke(cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(target);
+
+    int differing = 0;
+    for (int y = 0; y < H; ++y) {
+        for (int x = 0; x < W; ++x) {
+            if (ours.at(x, y) != reference[static_cast<size_t>(y) * W + x]) {
+                if (differing++ < 5) {
+                    ADD_FAILURE() << c.name << " at (" << x << ", " << y << "): " << std::hex << ours.at(x, y)
+                                  << " instead of " << reference[static_cast<size_t>(y) * W + x];
+                }
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, StrokeLikeCairo,
+    ::testing::Values(StrokeCase{"vertical2", false, 10.0f, 2.0f, 10.0f, 30.0f, 2.0f, LIT},
+                      StrokeCase{"verticalUpwards", false, 10.0f, 30.0f, 10.0f, 2.0f, 2.0f, LIT},
+                      StrokeCase{"vertical1", false, 20.0f, 3.0f, 20.0f, 40.0f, 1.0f, LIT},
+                      StrokeCase{"vertical3", false, 20.0f, 3.0f, 20.0f, 40.0f, 3.0f, LIT},
+                      StrokeCase{"horizontal4", false, 2.0f, 20.0f, 60.0f, 20.0f, 4.0f, LIT},
+                      StrokeCase{"horizontalLeftwards", false, 60.0f, 21.0f, 3.0f, 21.0f, 1.5f, LIT},
+                      StrokeCase{"fractional", false, 10.3f, 5.7f, 10.3f, 20.2f, 2.2f, LIT},
+                      StrokeCase{"fractionalHorizontal", false, 3.35f, 9.8f, 41.6f, 9.8f, 0.7f, LIT},
+                      StrokeCase{"translucent", false, 12.0f, 4.0f, 12.0f, 30.0f, 2.0f, 0x80FFFFFF},
+                      StrokeCase{"pastTheEdges", false, -5.0f, 40.0f, 90.0f, 40.0f, 3.0f, LIT},
+                      StrokeCase{"outline2", true, 5.0f, 5.0f, 28.0f, 19.0f, 2.0f, LIT},
+                      StrokeCase{"outline1", true, 4.0f, 6.0f, 30.0f, 20.0f, 1.0f, LIT},
+                      StrokeCase{"outlineFractional", true, 4.3f, 6.6f, 30.2f, 20.7f, 1.7f, LIT},
+                      StrokeCase{"outlineThick", true, 8.0f, 8.0f, 6.0f, 5.0f, 4.0f, LIT},
+                      StrokeCase{"outlineTranslucent", true, 5.0f, 5.0f, 28.0f, 19.0f, 3.0f, 0x80FFFFFF}),
+    [](const ::testing::TestParamInfo<StrokeCase>& info) { return std::string(info.param.name); });
+
+TEST(CachedBitmaps, ClearingWithAnOpaqueCopyGivesThePictureOfAClearThenTheCopy) {
+    // An opaque picture smaller than the surface, one that covers it, and one with transparent pixels.
+    struct Case {
+        int width;
+        int height;
+        int x;
+        int y;
+        gfx::Argb colour;
+    };
+    for (const Case& c :
+         {Case{40, 30, 0, 0, 0xFF123456}, Case{40, 30, 5, -3, 0xFF123456}, Case{64, 48, 0, 0, 0xFF654321},
+          Case{80, 60, -8, -6, 0xFF654321}, Case{64, 48, 0, 0, 0x80402010}}) {
+        gfx::Bitmap picture(c.width, c.height);
+        {
+            gfx::Graphics paint(picture);
+            paint.clear(c.colour);
+            gfx::SolidBrush dot(0xFF00FF00);
+            paint.fillRectangle(dot, gfx::RectF{2.0f, 2.0f, 4.0f, 4.0f});
+        }
+        TestSurface expected(64, 48, 0xFFAABBCC);
+        TestSurface combined(64, 48, 0xFFAABBCC);
+        gfx::CachedBitmap forExpected(picture, expected.graphics());
+        gfx::CachedBitmap forCombined(picture, combined.graphics());
+        ASSERT_EQ(expected.graphics().clear(PANEL), gfx::Status::Ok);
+        ASSERT_EQ(expected.graphics().drawCachedBitmap(forExpected, c.x, c.y), gfx::Status::Ok);
+        ASSERT_EQ(combined.graphics().clearWithCachedBitmap(PANEL, forCombined, c.x, c.y), gfx::Status::Ok);
+        for (int y = 0; y < 48; ++y) {
+            for (int x = 0; x < 64; ++x) {
+                ASSERT_EQ(combined.at(x, y), expected.at(x, y)) << c.width << "x" << c.height << " at " << c.x
+                                                                << "," << c.y << ": pixel " << x << "," << y;
+            }
+        }
+        // A copy made for another surface fails there, as drawing it would, and the surface is cleared.
+        EXPECT_EQ(expected.graphics().clearWithCachedBitmap(0xFF000000, forCombined, 0, 0),
+                  gfx::Status::Win32Error);
+        EXPECT_EQ(expected.at(63, 47), 0xFF000000u);
+    }
+}
+
+TEST(CachedBitmaps, AnOpaqueCopyDrawnAtAnOffsetIsCutToTheSurface) {
+    gfx::Bitmap picture(20, 10);
+    {
+        gfx::Graphics paint(picture);
+        paint.clear(0xFF336699);
+    }
+    TestSurface surface(32, 24);
+    gfx::CachedBitmap cached(picture, surface.graphics());
+    ASSERT_EQ(surface.graphics().drawCachedBitmap(cached, 20, 18), gfx::Status::Ok);
+    EXPECT_EQ(surface.at(20, 18), 0xFF336699u);
+    EXPECT_EQ(surface.at(31, 23), 0xFF336699u);
+    EXPECT_EQ(surface.at(19, 18), PANEL);
+    EXPECT_EQ(surface.at(20, 17), PANEL);
+    ASSERT_EQ(surface.graphics().drawCachedBitmap(cached, -15, -5), gfx::Status::Ok);
+    EXPECT_EQ(surface.at(4, 4), 0xFF336699u);
+    EXPECT_EQ(surface.at(5, 4), PANEL);
+    EXPECT_EQ(surface.at(4, 5), PANEL);
 }
 
 TEST(Shapes, NonFiniteCoordinatesAreRefused) {

@@ -1,75 +1,18 @@
 // A repaint after install allocates nothing: clearing, the background blit, the texts of the
 // displays (LCD faces, label fonts, every alignment, both text hints the clock switches between)
-// and the shapes. Counted by replacing the C allocator of this program, which every library of the
+// and the shapes. Counted by the whole C allocator of this program, which every library of the
 // process (cairo, pixman, FreeType) allocates through.
 #include "avionics/display/NamedFont.h"
 #include "avionics/display/ResourceFont.h"
 #include "avionics/display/TextGauge.h"
 #include "tests/display/TestSurface.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define ZARN_COUNTS_ALLOCATIONS 0
-#else
-#define ZARN_COUNTS_ALLOCATIONS 1
-#endif
-
-#if ZARN_COUNTS_ALLOCATIONS
-// glibc's own allocator entries, which the counting replacements forward to.
-// NOLINTBEGIN(bugprone-reserved-identifier)
-extern "C" {
-void* __libc_malloc(std::size_t size);
-void* __libc_calloc(std::size_t count, std::size_t size);
-void* __libc_realloc(void* pointer, std::size_t size);
-void* __libc_memalign(std::size_t alignment, std::size_t size);
-}
-// NOLINTEND(bugprone-reserved-identifier)
-
-namespace {
-bool counting = false;
-long allocations = 0;
-
-// One place every counted allocation passes, for a debugger's breakpoint.
-[[gnu::noinline]] void noteAllocation() {
-    if (counting) {
-        ++allocations;
-    }
-}
-} // namespace
-
-extern "C" {
-void* malloc(std::size_t size) {
-    noteAllocation();
-    return __libc_malloc(size);
-}
-void* calloc(std::size_t count, std::size_t size) {
-    noteAllocation();
-    return __libc_calloc(count, size);
-}
-void* realloc(void* pointer, std::size_t size) {
-    noteAllocation();
-    return __libc_realloc(pointer, size);
-}
-void* memalign(std::size_t alignment, std::size_t size) {
-    noteAllocation();
-    return __libc_memalign(alignment, size);
-}
-int posix_memalign(void** result, std::size_t alignment, std::size_t size) {
-    noteAllocation();
-    *result = __libc_memalign(alignment, size);
-    return *result != nullptr ? 0 : 12;
-}
-void* aligned_alloc(std::size_t alignment, std::size_t size) {
-    noteAllocation();
-    return __libc_memalign(alignment, size);
-}
-}
-#endif
 
 namespace display_test {
 namespace {
@@ -128,22 +71,18 @@ private:
 };
 
 TEST(FrameAllocation, ARepaintAfterWarmUpAllocatesNothing) {
-#if ZARN_COUNTS_ALLOCATIONS
     TestSurface surface(1024, 447);
     Display display;
     // The first repaint makes the cached background; the glyphs are ready since the fonts were made.
     display.repaint(surface.graphics(), 0);
-    allocations = 0;
-    counting = true;
+    const uint64_t allocations = testing_support::allocationCount();
+    const uint64_t releases = testing_support::releaseCount();
     for (int frame = 0; frame < 200; ++frame) {
         display.repaint(surface.graphics(), frame);
     }
-    counting = false;
-    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(testing_support::allocationCount() - allocations, 0u);
+    EXPECT_EQ(testing_support::releaseCount() - releases, 0u);
     EXPECT_EQ(surface.graphics().lastStatus(), gfx::Status::Ok);
-#else
-    GTEST_SKIP() << "the sanitizer owns the allocator in this build";
-#endif
 }
 
 } // namespace

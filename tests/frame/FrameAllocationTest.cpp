@@ -1,19 +1,22 @@
 // After install, frames allocate nothing: not the update, not the poll, not a draw, and not a repaint
-// once the cached background exists.
+// once the cached background exists. The whole C allocator is counted (cairo, pixman and FreeType
+// allocate through malloc, not new), with every device of the stack powered and running.
 #include "avionics/core/Avionics.h"
 #include "avionics/core/InputMonitor.h"
 #include "avionics/core/SimEventBridge.h"
 #include "host/HostServices.h"
 #include "host/Panels.h"
 #include "platform/GaugeHostDC.h"
-#include "tests/frame/AllocationCounter.h"
 #include "tests/frame/QuietPanels.h"
 #include "tests/resources/ProgramHandle.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/FakeHost.h"
+#include "tests/support/PoweredStack.h"
 #include "tests/support/VorListMessage.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <limits>
 #include <string>
@@ -29,11 +32,7 @@ protected:
         host::resetHostServicesForTesting();
         panels.attach(table);
         host::bindImportTable(&table);
-        panels.set("AvionicsElecPower", 1.0);
-        panels.set("FSXBusVoltage", 13.8);
-        for (const char* radioSwitch : {"Com1OnOff", "Com2OnOff", "Nav1OnOff", "Nav2OnOff"}) {
-            panels.set(radioSwitch, 1.0);
-        }
+        testing_host::powerEveryDevice(panels);
         panels.setSimVar("ADF SIGNAL", "number", 1, 120.0); // a weak signal: the needle wanders
         panels.setSimVar("ADF RADIAL", "degrees", 1, 90.0);
         avionics::InputMonitor::instance().clear();
@@ -64,18 +63,26 @@ protected:
     platform::GaugeHostDC lightDc{platform::GAUGE_HOST_DC_MAGIC, 1024, 447, 1024 * 4, lightPixels.data()};
 };
 
-TEST_F(FrameAllocationTest, FramesAfterTheFirstRepaintAllocateNothing) {
-    // The first repaint makes the cached background; from then on nothing is made.
-    for (int i = 0; i < 3; ++i) {
-        hostFrame();
+// Calls into the allocator over a stretch of frames.
+struct AllocatorCalls {
+    uint64_t allocations = testing_support::allocationCount();
+    uint64_t releases = testing_support::releaseCount();
+    AllocatorCalls since() const {
+        AllocatorCalls now;
+        return {now.allocations - allocations, now.releases - releases};
     }
+};
+
+TEST_F(FrameAllocationTest, FramesFromInstallOnAllocateNothing) {
+    // From the first frame: every device's power-up (the slowest takes about two seconds), the first
+    // repaints, and bus edges on the way, each followed by another power-up.
     const int32_t avionicsPower = panels.registerName("AvionicsElecPower");
     const int32_t busVoltage = panels.registerName("FSXBusVoltage");
     const int32_t clockSelect = panels.registerName("ClockSelect");
-    const uint64_t before = frame_tests::allocationCount();
-    for (int i = 0; i < 300; ++i) {
+    const AllocatorCalls before;
+    for (int i = 0; i < 400; ++i) {
         if (i == 100 || i == 200) {
-            panels.setValue(avionicsPower, i == 100 ? 0.0 : 1.0); // bus edges on the way
+            panels.setValue(avionicsPower, i == 100 ? 0.0 : 1.0);
         }
         if (i == 150 || i == 250) {
             panels.setValue(busVoltage, i == 150 ? 0.0 : 13.8); // and the clock's bus
@@ -85,19 +92,26 @@ TEST_F(FrameAllocationTest, FramesAfterTheFirstRepaintAllocateNothing) {
         }
         hostFrame();
     }
-    EXPECT_EQ(frame_tests::allocationCount() - before, 0u);
+    const AllocatorCalls made = before.since();
+    EXPECT_EQ(made.allocations, 0u);
+    EXPECT_EQ(made.releases, 0u);
 }
 
+// Long enough for every device's power-up.
+constexpr int WARM_UP_FRAMES = 60;
+
 TEST_F(FrameAllocationTest, RepaintRequestedByAControlAllocatesNothing) {
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < WARM_UP_FRAMES; ++i) {
         hostFrame();
     }
-    const uint64_t before = frame_tests::allocationCount();
+    const AllocatorCalls before;
     for (int i = 0; i < 30; ++i) {
         Avionics::requestRedraw();
         hostFrame();
     }
-    EXPECT_EQ(frame_tests::allocationCount() - before, 0u);
+    const AllocatorCalls made = before.since();
+    EXPECT_EQ(made.allocations, 0u);
+    EXPECT_EQ(made.releases, 0u);
 }
 
 TEST_F(FrameAllocationTest, TheDmesStationSearchesAndRetunesAllocateNothing) {
@@ -116,7 +130,7 @@ TEST_F(FrameAllocationTest, TheDmesStationSearchesAndRetunesAllocateNothing) {
     for (int i = 0; i < 3; ++i) {
         hostFrame();
     }
-    const uint64_t before = frame_tests::allocationCount();
+    const AllocatorCalls before;
     for (int i = 0; i < 300; ++i) {
         if (i % 60 == 30) {
             panels.setValue(function, i % 120 == 30 ? 1.0 : 2.0); // FREQ and back: retunes
@@ -126,7 +140,9 @@ TEST_F(FrameAllocationTest, TheDmesStationSearchesAndRetunesAllocateNothing) {
         }
         hostFrame();
     }
-    EXPECT_EQ(frame_tests::allocationCount() - before, 0u);
+    const AllocatorCalls made = before.since();
+    EXPECT_EQ(made.allocations, 0u);
+    EXPECT_EQ(made.releases, 0u);
 }
 
 TEST_F(FrameAllocationTest, TheTranspondersEntriesTestsAndAltimeterDriveAllocateNothing) {
@@ -166,18 +182,44 @@ TEST_F(FrameAllocationTest, TheTranspondersEntriesTestsAndAltimeterDriveAllocate
 }
 
 TEST_F(FrameAllocationTest, TheCounterSeesAllocations) {
-    const uint64_t before = frame_tests::allocationCount();
+    const uint64_t before = testing_support::allocationCount();
     auto* probe = new int(3);
-    EXPECT_EQ(frame_tests::allocationCount() - before, 1u);
+    EXPECT_EQ(testing_support::allocationCount() - before, 1u);
     delete probe;
-    if (frame_tests::countsCAllocator()) {
-        void* memory = std::malloc(24);
-        memory = std::realloc(memory, 48);
-        void* zeroed = std::calloc(4, 8);
-        EXPECT_EQ(frame_tests::allocationCount() - before, 4u);
-        std::free(zeroed);
-        std::free(memory);
+    void* memory = std::malloc(24);
+    memory = std::realloc(memory, 48);
+    void* zeroed = std::calloc(4, 8);
+    EXPECT_EQ(testing_support::allocationCount() - before, 4u);
+    std::free(zeroed);
+    std::free(memory);
+}
+
+// Called through pointers the compiler cannot see through, so that no pair is optimised away.
+void* (*volatile cMalloc)(std::size_t) = &std::malloc;
+void* (*volatile cCalloc)(std::size_t, std::size_t) = &std::calloc;
+void* (*volatile cRealloc)(void*, std::size_t) = &std::realloc;
+void* (*volatile cAlignedAlloc)(std::size_t, std::size_t) = &std::aligned_alloc;
+int (*volatile cPosixMemalign)(void**, std::size_t, std::size_t) = &posix_memalign;
+void (*volatile cFree)(void*) = &std::free;
+
+TEST(AllocationCounter, SeesEveryEntryOfTheCAllocatorAndNew) {
+    const AllocatorCalls before;
+    void* a = cMalloc(10);
+    void* b = cCalloc(3, 8);
+    a = cRealloc(a, 4000);
+    void* c = cAlignedAlloc(64, 128);
+    void* d = nullptr;
+    ASSERT_EQ(cPosixMemalign(&d, 64, 100), 0);
+    auto* e = new int(3);
+    auto* f = new std::array<char, 40>();
+    for (void* memory : {a, b, c, d}) {
+        cFree(memory);
     }
+    delete e;
+    delete f;
+    const AllocatorCalls made = before.since();
+    EXPECT_EQ(made.allocations, 7u);
+    EXPECT_EQ(made.releases, 6u);
 }
 
 } // namespace

@@ -1,42 +1,8 @@
-// Frames make no heap allocation, also when levels change and bitmaps are re-dimmed and copied.
+// Frames make no heap allocation, also when levels change and bitmaps are re-dimmed and copied. The
+// whole C allocator of this program is counted.
 #include "LightGaugeFixture.h"
 #include "illumination/DoubleBitmapDimmableLightGauge.h"
-
-#include <cstdlib>
-#include <new>
-
-// Every plain allocation of this test program is counted.
-namespace {
-long gAllocations = 0;
-} // namespace
-
-void* operator new(std::size_t size) {
-    ++gAllocations;
-    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
-        return memory;
-    }
-    throw std::bad_alloc();
-}
-// The nothrow forms must come from the same allocator as the deletes below.
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    ++gAllocations;
-    return std::malloc(size == 0 ? 1 : size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    ++gAllocations;
-    return std::malloc(size == 0 ? 1 : size);
-}
-void* operator new[](std::size_t size) {
-    ++gAllocations;
-    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
-        return memory;
-    }
-    throw std::bad_alloc();
-}
-void operator delete[](void* memory) noexcept { std::free(memory); }
-void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+#include "tests/support/AllocationCounter.h"
 
 namespace illumination_test {
 namespace {
@@ -68,17 +34,21 @@ TEST_F(GaugeFrameAllocation, FramesWithLevelChangesAllocateNothing) {
     preDraw(leader);
     preDraw(follower);
 
-    long inFrames = 0; // the fake host's own bookkeeping between the frames is not counted
+    uint64_t inFrames = 0; // the fake host's own bookkeeping between the frames is not counted
+    uint64_t releasedInFrames = 0;
     for (int frame = 0; frame < 16; ++frame) {
         host.setNamed("GlareshieldLightKnob", frame % 9);
         host.setNamed("PanelLightKnob", 8 - frame % 9);
         host.setNamed("FSXBusVoltage", 20.0 + frame);
-        const long before = gAllocations;
+        const uint64_t allocations = testing_support::allocationCount();
+        const uint64_t releases = testing_support::releaseCount();
         preDraw(leader);
         preDraw(follower);
-        inFrames += gAllocations - before;
+        inFrames += testing_support::allocationCount() - allocations;
+        releasedInFrames += testing_support::releaseCount() - releases;
     }
-    EXPECT_EQ(inFrames, 0);
+    EXPECT_EQ(inFrames, 0u);
+    EXPECT_EQ(releasedInFrames, 0u);
     EXPECT_EQ(followerSurface.pixel(1, 1), litPixel({10, 20, 30}, follower.level()));
 }
 
