@@ -1,5 +1,8 @@
 // One avionics frame as the host runs it (update, the input monitor's poll, the draw callback) with
-// nothing changing, and one full repaint of the surface, against the in-process fake host.
+// nothing changing and every device powered, and one full repaint of the surface, against the
+// in-process fake host; each beside its floor in the same run:
+//   update + poll  against the same PANELS reads, in the same order, through the same table
+//   repaint        against one memcpy of the surface's bytes
 #include "avionics/core/Avionics.h"
 #include "avionics/core/InputMonitor.h"
 #include "avionics/core/SimEventBridge.h"
@@ -10,9 +13,11 @@
 #include "tests/resources/ProgramHandle.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/FakeHost.h"
+#include "tests/support/PoweredStack.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -23,20 +28,21 @@ struct InstalledFrame {
     InstalledFrame() {
         panels.attach(table);
         host::bindImportTable(&table);
-        panels.set("AvionicsElecPower", 1.0);
-        panels.set("FSXBusVoltage", 13.8);
-        for (const char* radioSwitch : {"Com1OnOff", "Com2OnOff", "Nav1OnOff", "Nav2OnOff"}) {
-            panels.set(radioSwitch, 1.0);
-        }
+        testing_host::powerEveryDevice(panels);
         panels.setSimVar("ADF SIGNAL", "number", 1, 400.0);
         panels.setSimVar("ADF RADIAL", "degrees", 1, 90.0);
         avionics::InputMonitor::instance().clear();
         frame.install();
         frame.createSurface(avionics::GaugeSurface::Avionics, &dc);
         frame.createSurface(avionics::GaugeSurface::Lightmap, &lightDc);
-        Avionics::requestRedraw();
-        frame.drawAvionics(); // the cached background exists from here on
-        frame.drawLightmap(); // and the clock's lit face
+        // Every device through its power-up (the slowest takes about two seconds), as in flight.
+        for (int i = 0; i < 60; ++i) {
+            host.advanceMs(55);
+            frame.update();
+            avionics::InputMonitor::instance().poll();
+            frame.drawAvionics();
+            frame.drawLightmap();
+        }
     }
     ~InstalledFrame() {
         avionics::InputMonitor::instance().clear();
@@ -87,7 +93,30 @@ void BM_UpdateAndPoll(benchmark::State& state) {
 }
 BENCHMARK(BM_UpdateAndPoll);
 
-// One full repaint: clear, the cached background, the clock and the powered devices.
+// The floor of update and poll: the PANELS reads one update and poll makes, replayed in the same
+// order through the same table, and nothing else.
+void BM_UpdateAndPollReadFloor(benchmark::State& state) {
+    InstalledFrame& f = installed();
+    f.panels.startRecording();
+    f.host.advanceMs(55);
+    f.frame.update();
+    avionics::InputMonitor::instance().poll();
+    f.panels.stopRecording();
+    const size_t reads = f.panels.recordedCount();
+    for (auto _ : state) {
+        double sum = 0.0;
+        for (size_t n = 0; n < reads; ++n) {
+            const frame_tests::QuietPanels::Read& read = f.panels.recorded(n);
+            sum += read.simVar ? host::panels::aircraft_varget(read.variable, read.unit, read.index)
+                               : host::panels::get_named_variable_value(read.variable);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["reads"] = static_cast<double>(reads);
+}
+BENCHMARK(BM_UpdateAndPollReadFloor);
+
+// One full repaint: the cached background, the clock and the powered devices.
 void BM_Repaint(benchmark::State& state) {
     InstalledFrame& f = installed();
     const uint64_t before = testing_support::allocationCount();
@@ -103,15 +132,27 @@ BENCHMARK(BM_Repaint);
 // One repaint of the lightmap: the clock's flood-lit face and its live texts in the glareshield grey.
 void BM_LightmapRepaint(benchmark::State& state) {
     InstalledFrame& f = installed();
-    const uint64_t before = frame_tests::allocationCount();
+    const uint64_t before = testing_support::allocationCount();
     for (auto _ : state) {
         Avionics::lightmapRepaint = true;
         f.frame.drawLightmap();
         benchmark::DoNotOptimize(f.lightPixels.data());
     }
-    state.counters["allocations"] = static_cast<double>(frame_tests::allocationCount() - before);
+    state.counters["allocations"] = static_cast<double>(testing_support::allocationCount() - before);
 }
 BENCHMARK(BM_LightmapRepaint);
+
+// The floor of a repaint: one memcpy of the surface's bytes.
+void BM_RepaintMemcpyFloor(benchmark::State& state) {
+    InstalledFrame& f = installed();
+    std::vector<uint32_t> picture(f.pixels.size(), 0xFF040000);
+    for (auto _ : state) {
+        std::memcpy(f.pixels.data(), picture.data(), picture.size() * sizeof(uint32_t));
+        benchmark::DoNotOptimize(f.pixels.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_RepaintMemcpyFloor);
 
 } // namespace
 

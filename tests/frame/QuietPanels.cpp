@@ -22,11 +22,15 @@ template <typename Function> void putSlot(std::vector<void*>& slots, int offset,
 }
 
 int32_t registerThunk(const char* name) { return gCurrent->registerName(name); }
-double getThunk(int32_t id) { return gCurrent->value(id); }
+double getThunk(int32_t id) {
+    gCurrent->record({false, id, 0, 0});
+    return gCurrent->value(id);
+}
 void setThunk(int32_t id, double value) { gCurrent->setValue(id, value); }
 int32_t unitsThunk(const char* unit) { return gCurrent->unitId(unit); }
 int32_t varEnumThunk(const char* name) { return gCurrent->simVarId(name); }
 double varGetThunk(int32_t variable, int32_t unit, int32_t index) {
+    gCurrent->record({true, variable, unit, index});
     return gCurrent->simVar(variable, unit, index);
 }
 int32_t keyEventThunk(uint32_t, uint32_t) {

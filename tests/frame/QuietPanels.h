@@ -33,6 +33,28 @@ public:
     double simVar(int32_t variable, int32_t unit, int32_t index) const noexcept;
     int32_t keyEvents = 0;
 
+    // The reads of named and simulation variables made through the table while recording is on, in
+    // order (at most `MAX_RECORDED_READS`; recording allocates nothing).
+    struct Read {
+        bool simVar;
+        int32_t variable; // named variable id, or simulation variable id
+        int32_t unit;
+        int32_t index;
+    };
+    static constexpr size_t MAX_RECORDED_READS = 4096;
+    void startRecording() noexcept {
+        recording_ = true;
+        recordedCount_ = 0;
+    }
+    void stopRecording() noexcept { recording_ = false; }
+    size_t recordedCount() const noexcept { return recordedCount_; }
+    const Read& recorded(size_t n) const noexcept { return recorded_[n]; }
+    void record(const Read& read) noexcept {
+        if (recording_ && recordedCount_ < recorded_.size()) {
+            recorded_[recordedCount_++] = read;
+        }
+    }
+
 private:
     struct SimVarValue {
         int32_t variable;
@@ -48,6 +70,9 @@ private:
     std::vector<std::string> units_;
     std::vector<std::string> simVars_;
     std::vector<SimVarValue> simVarValues_;
+    bool recording_ = false;
+    size_t recordedCount_ = 0;
+    std::array<Read, MAX_RECORDED_READS> recorded_{};
 };
 
 } // namespace frame_tests
