@@ -178,10 +178,20 @@ void ClockDisplay::drawLightmap(gfx::Graphics& graphics) {
     drawLiveDisplay(graphics);
 }
 
+void ClockDisplay::cacheFace(gfx::Graphics& graphics, bool lightmap) {
+    const std::unique_ptr<gfx::Bitmap>& face = lightmap ? lightmapFace_ : panelFace_;
+    if (face) {
+        (lightmap ? cachedLightmapFace_ : cachedPanelFace_) =
+            std::make_unique<gfx::CachedBitmap>(*face, graphics);
+    }
+}
+
 void ClockDisplay::drawCachedFace(gfx::Graphics& graphics, const gfx::Bitmap& face,
                                   std::unique_ptr<gfx::CachedBitmap>& cached, bool rebuild) {
-    if (!cached || rebuild) {
+    if (!cached) {
         cached = std::make_unique<gfx::CachedBitmap>(face, graphics);
+    } else if (rebuild) {
+        cached->refresh(face, graphics); // in the copy's own memory
     }
     if (graphics.drawCachedBitmap(*cached, originX_, originY_) == gfx::Status::Ok) {
         return;

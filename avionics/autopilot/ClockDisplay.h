@@ -40,6 +40,9 @@ public:
     void powerOff() { clock_.powerOff(); }
     // The clock's update, then its two lines into fields 1 and 2.
     void update(int32_t now);
+    // Makes the cached copy of the lit face (or, for the lightmap, of the flood-lit face) for a surface
+    // the host has just given, so that no draw has to make it.
+    void cacheFace(gfx::Graphics& graphics, bool lightmap);
     // The lit face and the live display on the avionics surface; nothing without main-bus power.
     void draw(gfx::Graphics& graphics);
     // The flood-lit face and the live display in the glareshield grey on the lightmap surface;

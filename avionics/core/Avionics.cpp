@@ -236,10 +236,16 @@ void Avionics::drawPoweredDevices(gfx::Graphics& graphics) {
 void Avionics::createSurface(GaugeSurface gauge, void* deviceContext) {
     avionics::createSurface(gauge == GaugeSurface::Avionics ? avionicsSurface_ : lightmapSurface_,
                             deviceContext);
-    // The background's copy for the new surface is made here, after install, so that no frame has to.
-    if (gauge == GaugeSurface::Avionics && avionicsSurface_ && backgroundRendered_ &&
-        deviceContext != nullptr) {
+    // The copies of the background and the clock's face for the new surface are made here, after
+    // install, so that no frame has to.
+    if (!backgroundRendered_ || deviceContext == nullptr) {
+        return;
+    }
+    if (gauge == GaugeSurface::Avionics && avionicsSurface_) {
         cachedBackground_ = std::make_unique<gfx::CachedBitmap>(background_, *avionicsSurface_);
+        clock_.cacheFace(*avionicsSurface_, false);
+    } else if (gauge == GaugeSurface::Lightmap && lightmapSurface_) {
+        clock_.cacheFace(*lightmapSurface_, true);
     }
 }
 

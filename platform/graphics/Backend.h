@@ -36,6 +36,9 @@ Status fillPolygon(native::Graphics* graphics, native::Brush* brush, const Point
 // Cached bitmaps.
 Status createCachedBitmap(native::Image* image, native::Graphics* graphics, native::CachedBitmap** cached);
 void deleteCachedBitmap(native::CachedBitmap* cached);
+// Gives `*cached` the bitmap's present pixels for the same context: in place when the size is the same
+// (no allocation on Linux), otherwise as a new copy.
+Status refreshCachedBitmap(native::Image* image, native::Graphics* graphics, native::CachedBitmap** cached);
 Status drawCachedBitmap(native::Graphics* graphics, native::CachedBitmap* cached, int32_t x, int32_t y);
 // clear(colour) followed by drawCachedBitmap(cached, x, y), with its status; an opaque copy that covers
 // the whole surface is copied without the clear.

@@ -10,6 +10,14 @@ CachedBitmap::CachedBitmap(const Bitmap& bitmap, const Graphics& graphics) {
     lastStatus_ = backend::createCachedBitmap(bitmap.native(), graphics.native(), &native_);
 }
 
+Status CachedBitmap::refresh(const Bitmap& bitmap, const Graphics& graphics) {
+    const Status status = backend::refreshCachedBitmap(bitmap.native(), graphics.native(), &native_);
+    if (status != Status::Ok) {
+        lastStatus_ = status;
+    }
+    return status;
+}
+
 CachedBitmap::~CachedBitmap() {
     if (native_ != nullptr) {
         backend::deleteCachedBitmap(native_);

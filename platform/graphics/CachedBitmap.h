@@ -16,6 +16,10 @@ public:
     CachedBitmap(const CachedBitmap&) = delete;
     CachedBitmap& operator=(const CachedBitmap&) = delete;
 
+    // Takes the bitmap's present pixels (after it was drawn on) for `graphics`, reusing the copy's
+    // memory when the size is unchanged.
+    Status refresh(const Bitmap& bitmap, const Graphics& graphics);
+
     bool isAvailable() const noexcept { return native_ != nullptr; }
     Status lastStatus() const noexcept { return lastStatus_; }
     native::CachedBitmap* native() const noexcept { return native_; }

@@ -710,6 +710,46 @@ Status createCachedBitmap(native::Image* image, native::Graphics* graphics, nati
     return Status::Ok;
 }
 
+Status refreshCachedBitmap(native::Image* image, native::Graphics* graphics, native::CachedBitmap** cached) {
+    if (cached == nullptr || image == nullptr || graphics == nullptr) {
+        return Status::InvalidParameter;
+    }
+    native::CachedBitmap* copy = *cached;
+    cairo_surface_t* source = image->surface;
+    const int width = cairo_image_surface_get_width(source);
+    const int height = cairo_image_surface_get_height(source);
+    if (copy == nullptr || cairo_image_surface_get_width(copy->surface) != width ||
+        cairo_image_surface_get_height(copy->surface) != height) {
+        native::CachedBitmap* fresh = nullptr;
+        const Status made = createCachedBitmap(image, graphics, &fresh);
+        if (made != Status::Ok) {
+            return made;
+        }
+        deleteCachedBitmap(copy);
+        *cached = fresh;
+        return Status::Ok;
+    }
+    // The rows copied over the old ones, an opaque picture's pixels with alpha 255, as a paint gives.
+    cairo_surface_flush(source);
+    cairo_surface_flush(copy->surface);
+    const bool opaqueSource = cairo_image_surface_get_format(source) == CAIRO_FORMAT_RGB24;
+    for (int y = 0; y < height; ++y) {
+        const auto* in = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(source) +
+                                                           static_cast<std::ptrdiff_t>(y) *
+                                                               cairo_image_surface_get_stride(source));
+        auto* out = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(copy->surface) +
+                                                static_cast<std::ptrdiff_t>(y) *
+                                                    cairo_image_surface_get_stride(copy->surface));
+        for (int x = 0; x < width; ++x) {
+            out[x] = opaqueSource ? (0xFF000000u | in[x]) : in[x];
+        }
+    }
+    cairo_surface_mark_dirty(copy->surface);
+    copy->graphicsSerial = graphics->serial;
+    copy->opaque = everyPixelOpaque(copy->surface);
+    return Status::Ok;
+}
+
 void deleteCachedBitmap(native::CachedBitmap* cached) {
     if (cached == nullptr) {
         return;

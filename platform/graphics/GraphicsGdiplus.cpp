@@ -118,6 +118,23 @@ Status createCachedBitmap(native::Image* image, native::Graphics* graphics, nati
 
 void deleteCachedBitmap(native::CachedBitmap* cached) { GdipDeleteCachedBitmap(cached); }
 
+Status refreshCachedBitmap(native::Image* image, native::Graphics* graphics, native::CachedBitmap** cached) {
+    if (cached == nullptr) {
+        return Status::InvalidParameter;
+    }
+    // GDI+ cannot rewrite a cached bitmap: a new one replaces it.
+    native::CachedBitmap* fresh = nullptr;
+    const Status made = createCachedBitmap(image, graphics, &fresh);
+    if (made != Status::Ok) {
+        return made;
+    }
+    if (*cached != nullptr) {
+        GdipDeleteCachedBitmap(*cached);
+    }
+    *cached = fresh;
+    return Status::Ok;
+}
+
 Status drawCachedBitmap(native::Graphics* graphics, native::CachedBitmap* cached, int32_t x, int32_t y) {
     return status(GdipDrawCachedBitmap(graphics, cached, x, y));
 }

@@ -286,6 +286,29 @@ TEST(CachedBitmaps, ClearingWithAnOpaqueCopyGivesThePictureOfAClearThenTheCopy) 
     }
 }
 
+TEST(CachedBitmaps, ARefreshedCopyDrawsTheBitmapsNewPixels) {
+    gfx::Bitmap picture(20, 10);
+    gfx::Bitmap bigger(30, 10);
+    TestSurface surface(32, 24);
+    {
+        gfx::Graphics paint(picture);
+        paint.clear(0xFF336699);
+    }
+    gfx::CachedBitmap cached(picture, surface.graphics());
+    {
+        gfx::Graphics paint(picture);
+        paint.clear(0x80FFFFFF); // now translucent: drawn over what is there, no longer copied
+        gfx::Graphics paintBigger(bigger);
+        paintBigger.clear(0xFF00FF00);
+    }
+    ASSERT_EQ(cached.refresh(picture, surface.graphics()), gfx::Status::Ok);
+    ASSERT_EQ(surface.graphics().drawCachedBitmap(cached, 0, 0), gfx::Status::Ok);
+    EXPECT_TRUE(near(surface.at(5, 5), 0xFF828080)) << std::hex << surface.at(5, 5);
+    ASSERT_EQ(cached.refresh(bigger, surface.graphics()), gfx::Status::Ok); // another size: a new copy
+    ASSERT_EQ(surface.graphics().drawCachedBitmap(cached, 0, 0), gfx::Status::Ok);
+    EXPECT_EQ(surface.at(25, 5), 0xFF00FF00u);
+}
+
 TEST(CachedBitmaps, AnOpaqueCopyDrawnAtAnOffsetIsCutToTheSurface) {
     gfx::Bitmap picture(20, 10);
     {
