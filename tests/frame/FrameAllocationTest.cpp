@@ -161,7 +161,7 @@ TEST_F(FrameAllocationTest, TheTranspondersEntriesTestsAndAltimeterDriveAllocate
         hostFrame();
     }
     const int32_t keysBefore = panels.keyEvents;
-    const uint64_t before = frame_tests::allocationCount();
+    const AllocatorCalls before;
     for (int i = 0; i < 400; ++i) {
         if (i % 100 < 4) {
             panels.setValue(digits[(i * 3) % 8], 1.0); // four digits, each reset by the monitor
@@ -177,7 +177,9 @@ TEST_F(FrameAllocationTest, TheTranspondersEntriesTestsAndAltimeterDriveAllocate
         }
         hostFrame();
     }
-    EXPECT_EQ(frame_tests::allocationCount() - before, 0u);
+    const AllocatorCalls made = before.since();
+    EXPECT_EQ(made.allocations, 0u);
+    EXPECT_EQ(made.releases, 0u);
     EXPECT_GE(panels.keyEvents - keysBefore, 3 * 400) << "the altimeter was driven at every frame";
 }
 
