@@ -3,6 +3,7 @@
 #include "tests/gaugehost/TestRecord.h"
 #include "tools/gaugehost/host/Host.h"
 #include "tools/gaugehost/outputs/OutputManifest.h"
+#include "tools/gaugehost/scenario/ScenarioError.h"
 #include "tools/gaugehost/scenario/ScenarioParser.h"
 #include "tools/gaugehost/scenario/ScenarioRunner.h"
 
@@ -669,6 +670,114 @@ TEST_F(ModuleRun, ARunReplacesWhatAnEarlierRunWroteAndNothingElse) {
     ASSERT_EQ(run(std::string(header) + "[run]\nduration = 0.1\n").exitCode, RunResult::Passed);
     EXPECT_TRUE(fs::exists(fs::path(out) / "keep.png"));
     EXPECT_TRUE(fs::exists(fs::path(out) / "notes.txt"));
+}
+
+// A gauge's surface against its reference picture: accepted, then compared, within a tolerance and
+// a count of pixels allowed to differ, with a difference image when it fails.
+TEST_F(ModuleRun, AScreenshotIsComparedWithItsReferencePicture) {
+    const std::string scenario = std::string(header) + R"([run]
+duration = 0.5
+[[screenshot]]
+at = 0.2
+name = "face"
+[[expect]]
+screenshot = "face"
+reference = "ref/face_testA.png"
+)";
+    auto runWith = [&](const std::string& text, bool accept) {
+        test::moduleRecords().clear();
+        Host local;
+        Scenario parsed = ScenarioParser(&local.state()).parseText(text, "run.toml");
+        parsed.folder = out;
+        RunOptions options;
+        options.outDir = out + "/run";
+        options.zarnPath = GAUGEHOST_TEST_MODULE;
+        options.acceptReferences = accept;
+        return ScenarioRunner(local, std::move(parsed), options).run();
+    };
+    const fs::path reference = fs::path(out) / "ref" / "face_testA.png";
+    RunResult missing = runWith(scenario, false);
+    ASSERT_EQ(missing.failures.size(), 1u) << missing.error;
+    EXPECT_NE(missing.failures[0].find("cannot read the reference " + reference.string()), std::string::npos)
+        << missing.failures[0];
+    EXPECT_NE(missing.failures[0].find("--accept-references"), std::string::npos);
+
+    ASSERT_EQ(runWith(scenario, true).exitCode, RunResult::Passed);
+    ASSERT_TRUE(fs::exists(reference));
+    const RunResult same = runWith(scenario, false);
+    EXPECT_EQ(same.exitCode, RunResult::Passed) << (same.failures.empty() ? same.error : same.failures[0]);
+    ASSERT_EQ(same.references.size(), 1u);
+    EXPECT_TRUE(same.references[0].difference.empty());
+
+    // Three pixels of the reference off by 10 in blue.
+    cairo_surface_t* png = cairo_image_surface_create_from_png(reference.c_str());
+    ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+    cairo_surface_t* changed = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 64, 32);
+    cairo_t* cr = cairo_create(changed);
+    cairo_set_source_surface(cr, png, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(changed);
+    auto* pixels = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(changed));
+    for (int i = 0; i < 3; ++i) {
+        pixels[i] += 10;
+    }
+    cairo_surface_mark_dirty(changed);
+    ASSERT_EQ(cairo_surface_write_to_png(changed, reference.c_str()), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(changed);
+    cairo_surface_destroy(png);
+
+    struct Case {
+        const char* keys;
+        bool ok;
+    };
+    const Case cases[] = {{"", false},
+                          {"tolerance = 9\n", false},
+                          {"tolerance = 10\n", true},
+                          {"max_differing = 2\n", false},
+                          {"max_differing = 3\n", true}};
+    for (const Case& c : cases) {
+        const RunResult result = runWith(scenario + c.keys, false);
+        ASSERT_TRUE(result.error.empty()) << result.error;
+        EXPECT_EQ(result.exitCode == RunResult::Passed, c.ok) << c.keys;
+        if (!c.ok) {
+            ASSERT_EQ(result.failures.size(), 1u);
+            EXPECT_NE(result.failures[0].find("3 pixel(s) differ"), std::string::npos) << result.failures[0];
+            EXPECT_TRUE(fs::exists(fs::path(out) / "run" / "face_testA.diff.png"));
+            EXPECT_EQ(result.references.at(0).difference, "face_testA.diff.png");
+        }
+    }
+}
+
+TEST(ScreenshotReferenceParsing, MistakesAreNamedWithTheirLine) {
+    struct Case {
+        const char* entry;
+        int line;
+        const char* reason;
+    };
+    const std::string shots = "[[screenshot]]\nat = 1\nname = \"face\"\ngauges = [\"avionics\"]\n";
+    const Case cases[] = {
+        {"[[expect]]\nscreenshot = \"fase\"\nreference = \"ref/face_avionics.png\"\n", 6,
+         "no [[screenshot]] is named \"fase\"; did you mean \"face\"?"},
+        {"[[expect]]\nscreenshot = \"face\"\nreference = \"ref/front.png\"\n", 5, "say which gauge"},
+        {"[[expect]]\nscreenshot = \"face\"\nreference = \"ref/face_lightmap.png\"\n", 5,
+         "does not take the gauge \"lightmap\""},
+        {"[[expect]]\nscreenshot = \"face\"\nreference = \"ref/face_avionics.png\"\ntolerance = 300\n", 8,
+         "0 to 255"},
+        {"[[expect]]\nscreenshot = \"face\"\nreference = \"ref/face_avionics.bmp\"\n", 5, "a .png picture"},
+        {"[[expect]]\nscreenshot = \"face\"\nreference = \"ref/face_avionics.png\"\nmax_diffring = 3\n", 8,
+         "unknown key \"max_diffring\""},
+    };
+    for (const Case& c : cases) {
+        Host host;
+        try {
+            ScenarioParser(&host.state()).parseText(shots + c.entry, "refs.toml");
+            ADD_FAILURE() << "accepted: " << c.entry;
+        } catch (const ScenarioError& error) {
+            EXPECT_EQ(error.line(), c.line) << error.what();
+            EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << error.what();
+        }
+    }
 }
 
 TEST(OutputManifestTest, OnlyNamesInsideTheFolderMayBeRemoved) {

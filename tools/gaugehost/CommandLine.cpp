@@ -46,6 +46,8 @@ const char* CommandLine::usage() noexcept {
            "      --progress, --no-progress\n"
            "                           progress bar on standard error (default: when it is a terminal)\n"
            "      --strict             a cockpit action on a named variable no module reads is an error\n"
+           "      --accept-references  the surfaces at the screenshot expectations become their new\n"
+           "                           reference pictures\n"
            "  -q, --quiet              print only errors and failed expectations\n"
            "      --profile            measure the host's own share of the frame time\n"
            "      --print-default-scenario\n"
@@ -110,6 +112,8 @@ bool CommandLine::parse(const std::vector<std::string>& arguments, std::string& 
             }
         } else if (a == "--strict") {
             strict = true;
+        } else if (a == "--accept-references") {
+            acceptReferences = true;
         } else if (a == "--list-named") {
             listNamed = true;
         } else if (a == "--no-screenshots") {

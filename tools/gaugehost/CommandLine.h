@@ -18,6 +18,7 @@ struct CommandLine {
     std::optional<bool> progress; // default: when standard error is a terminal
     bool quiet = false;
     bool strict = false; // warnings about the scenario's own mistakes are errors
+    bool acceptReferences = false;
     bool profile = false;
     bool printDefaultScenario = false;
     bool listVariables = false;

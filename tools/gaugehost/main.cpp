@@ -142,6 +142,11 @@ int run(const CommandLine& command) {
     Scenario scenario = command.scenarioPath.empty()
                             ? parser.parseText(defaultScenarioText(), defaultScenarioName)
                             : parser.parseFile(command.scenarioPath);
+#if defined(GAUGEHOST_SCENARIOS_DIR)
+    if (command.scenarioPath.empty()) {
+        scenario.folder = GAUGEHOST_SCENARIOS_DIR; // the built-in scenario's reference pictures
+    }
+#endif
 
     RunOptions options;
     options.outDir = command.outDir;
@@ -153,6 +158,7 @@ int run(const CommandLine& command) {
     options.progress = command.progress.value_or(ProgressBar::stderrIsTerminal()) && !command.quiet;
     options.profiling = command.profile;
     options.strict = command.strict;
+    options.acceptReferences = command.acceptReferences;
     options.frameRate = command.frameRate;
     options.duration = command.duration;
 

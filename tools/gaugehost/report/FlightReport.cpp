@@ -258,6 +258,7 @@ std::string FlightReport::render() const {
     out += styleSheet;
     out += "</head>\n<body>\n<h1>" + SvgPlot::escape(title_) + "</h1>\n";
     renderVerdict(out);
+    renderComparisons(out);
     renderFacts(out);
     renderPlots(out);
     renderScreenshots(out);
@@ -323,6 +324,40 @@ void FlightReport::renderVerdict(std::string& out) const {
             out += "<li>warning: " + SvgPlot::escape(w) + "</li>\n";
         }
         out += "</ul>\n";
+    }
+}
+
+void FlightReport::renderPicture(std::string& out, const std::string& path, const std::string& caption) {
+    std::vector<uint8_t> bytes;
+    if (!readFile(path, bytes) || bytes.empty()) {
+        out += "<figure><div class=\"missing\">picture missing: " + SvgPlot::escape(path) +
+               "</div><figcaption>" + SvgPlot::escape(caption) + "</figcaption></figure>\n";
+        return;
+    }
+    std::optional<std::vector<uint8_t>> small;
+    if (bytes.size() > largestEmbedded) {
+        small = Thumbnail::png(bytes, thumbnailWidth, thumbnailHeight);
+    }
+    out += "<figure><a href=\"file://" + SvgPlot::escape(path) + "\" title=\"full size\"><img alt=\"" +
+           SvgPlot::escape(caption) + "\" src=\"data:image/png;base64,";
+    out += Base64::encode(small ? *small : bytes);
+    out += "\"/></a><figcaption>" + SvgPlot::escape(caption) + "</figcaption></figure>\n";
+}
+
+void FlightReport::renderComparisons(std::string& out) const {
+    if (comparisons_.empty()) {
+        return;
+    }
+    out += "<h2 id=\"differences\">Screenshots that differ from their references</h2>\n";
+    for (const ReportComparison& c : comparisons_) {
+        out += "<h3><span class=\"where\">" + SvgPlot::escape(c.where) + "</span> " +
+               SvgPlot::escape(c.caption) + "</h3>\n<div class=\"shots\">\n";
+        renderPicture(out, c.reference, "reference");
+        renderPicture(out, c.actual, "this run");
+        if (!c.difference.empty()) {
+            renderPicture(out, c.difference, "difference (red)");
+        }
+        out += "</div>\n";
     }
 }
 

@@ -41,6 +41,15 @@ struct ReportVerdict {
     std::vector<std::string> warnings;
 };
 
+// A screenshot that differs from its reference picture: the three pictures side by side.
+struct ReportComparison {
+    std::string where; // file:line of the expectation
+    std::string caption;
+    std::string reference; // paths of PNG files
+    std::string actual;
+    std::string difference; // empty: none written (the reference could not be read)
+};
+
 struct ReportScreenshot {
     double seconds = 0.0;
     std::string path; // a PNG file
@@ -74,6 +83,7 @@ public:
         facts_.emplace_back(std::move(name), std::move(value));
     }
     void addScreenshot(ReportScreenshot screenshot) { screenshots_.push_back(std::move(screenshot)); }
+    void addComparison(ReportComparison comparison) { comparisons_.push_back(std::move(comparison)); }
     void addEvent(ReportEvent event) { events_.push_back(std::move(event)); }
     void addPlot(ReportPlot plot) { plots_.push_back(std::move(plot)); }
 
@@ -89,6 +99,9 @@ public:
 
 private:
     void renderVerdict(std::string& out) const;
+    void renderComparisons(std::string& out) const;
+    // A picture for the page: small copies of large ones, linked to the file at full size.
+    static void renderPicture(std::string& out, const std::string& path, const std::string& caption);
     void renderScreenshots(std::string& out) const;
     void renderPlots(std::string& out) const;
     void renderPlot(std::string& out, const ReportPlot& plot, double start, double end) const;
@@ -106,6 +119,7 @@ private:
     ReportVerdict verdict_;
     std::vector<std::pair<std::string, std::string>> facts_;
     std::vector<ReportScreenshot> screenshots_;
+    std::vector<ReportComparison> comparisons_;
     std::vector<ReportEvent> events_;
     std::vector<ReportPlot> plots_;
 };

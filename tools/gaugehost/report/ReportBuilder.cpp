@@ -225,6 +225,14 @@ void ReportBuilder::build(FlightReport& report, const Inputs& inputs) {
     }
     verdict.warnings = result.warnings;
     report.setVerdict(std::move(verdict));
+    for (const ReferenceOutcome& r : result.references) {
+        if (!r.ok) {
+            report.addComparison({r.where.file + ":" + std::to_string(r.where.line),
+                                  "\"" + r.gauge + "\" at \"" + r.screenshot + "\"", r.reference,
+                                  inputs.outDir + "/" + r.actual,
+                                  r.difference.empty() ? std::string() : inputs.outDir + "/" + r.difference});
+        }
+    }
     for (ReportScreenshot& shot : screenshots(scenario, result, inputs.outDir)) {
         report.addScreenshot(std::move(shot));
     }

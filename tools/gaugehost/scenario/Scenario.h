@@ -64,6 +64,7 @@ struct Expectation {
         MessageBox, // a message box shown within a time window
         Pixels,     // pixels of a gauge's surface near a colour, counted in a region at a time
         File,       // a state file's bytes after the modules have unloaded
+        Screenshot, // a gauge's surface at a screenshot's moment against a reference picture
     };
     enum class Sender { Any, SimConnect, KeyEvent };
     // A value expectation is checked at one moment, or over a window of frames: the value stays in
@@ -102,6 +103,13 @@ struct Expectation {
     // File: the state file's name in the avionics variant's folder and its whole expected content.
     std::string fileName;
     std::vector<uint8_t> bytes;
+    // Screenshot: the [[screenshot]] entry's name, the gauge (also in `gauge`), the reference PNG (as
+    // written, relative to the scenario's folder), the per-channel tolerance and how many pixels may
+    // differ beyond it.
+    std::string screenshot;
+    std::string reference;
+    int32_t pixelTolerance = 0;
+    int64_t maxDiffering = 0;
 
     bool overWindow() const noexcept {
         return type == Type::Event || type == Type::Sound || type == Type::MessageBox ||
@@ -119,8 +127,10 @@ struct InitialValue {
 
 // NOLINTNEXTLINE(bugprone-reserved-identifier): names the compiler's own copy loop over the array member.
 struct Scenario {
-    std::string file; // where it was read from ("<built-in default>" for the built-in one)
-    std::string text; // the scenario as read, for the readers of extension sections
+    std::string file;   // where it was read from ("<built-in default>" for the built-in one)
+    std::string folder; // relative names in it (reference pictures) are taken from here; empty: the
+                        // current directory when the run starts
+    std::string text;   // the scenario as read, for the readers of extension sections
 
     // [run]
     double frameRate = 30.0;

@@ -83,6 +83,7 @@ private:
     void readValueExpectation(Section& s, Expectation& e);
     void readPixelExpectation(Section& s, Expectation& e);
     void readFileExpectation(Section& s, Expectation& e);
+    void readReferenceExpectation(Section& s, Expectation& e, const Scenario& scenario);
     void readWindow(Section& s, Expectation& e, const char* kind);
     VariableRef variableOf(Section& s, const char* namedKey, const char* simKey);
     double angle(Section& s, const char* key, double low, double high, double fallback) const;
@@ -792,22 +793,73 @@ void Reader::readFileExpectation(Section& s, Expectation& e) {
     }
 }
 
+void Reader::readReferenceExpectation(Section& s, Expectation& e, const Scenario& scenario) {
+    e.type = Expectation::Type::Screenshot;
+    e.screenshot = s.string("screenshot").value_or("");
+    const auto entry = std::find_if(scenario.screenshotsAt.begin(), scenario.screenshotsAt.end(),
+                                    [&](const Screenshot& shot) { return shot.name == e.screenshot; });
+    if (e.screenshot.empty() || entry == scenario.screenshotsAt.end()) {
+        std::vector<std::string> names;
+        for (const Screenshot& shot : scenario.screenshotsAt) {
+            if (!shot.name.empty()) {
+                names.push_back(shot.name);
+            }
+        }
+        s.fail(*s.find("screenshot"), "no [[screenshot]] is named \"" + shortened(e.screenshot) + "\"" +
+                                          didYouMean(e.screenshot, names));
+    }
+    e.at = entry->at;
+    e.reference = s.string("reference").value_or("");
+    if (e.reference.size() < 5 || e.reference.size() > 1024 ||
+        e.reference.substr(e.reference.size() - 4) != ".png") {
+        s.failHere("a screenshot expectation needs \"reference\", the path of a .png picture");
+    }
+    // The gauge: given, or the end of the reference's name ("ref/<screenshot>_<gauge>.png").
+    e.gauge = s.string("gauge").value_or("");
+    if (e.gauge.empty()) {
+        const std::string base = e.reference.substr(e.reference.find_last_of('/') + 1);
+        const std::string prefix = e.screenshot + "_";
+        if (base.rfind(prefix, 0) == 0 && base.size() > prefix.size() + 4) {
+            e.gauge = base.substr(prefix.size(), base.size() - prefix.size() - 4);
+        } else {
+            s.failHere("say which gauge with \"gauge\", or name the reference \"" + shortened(e.screenshot) +
+                       "_<gauge>.png\"");
+        }
+    }
+    if (!entry->gauges.empty() &&
+        std::find(entry->gauges.begin(), entry->gauges.end(), e.gauge) == entry->gauges.end()) {
+        s.failHere("the [[screenshot]] \"" + shortened(e.screenshot) + "\" does not take the gauge \"" +
+                   shortened(e.gauge) + "\"");
+    }
+    const int64_t tolerance = s.integer("tolerance").value_or(0);
+    if (tolerance < 0 || tolerance > 255) {
+        s.fail(*s.find("tolerance"), "\"tolerance\" is how far each channel may differ, 0 to 255");
+    }
+    e.pixelTolerance = static_cast<int32_t>(tolerance);
+    e.maxDiffering = s.integer("max_differing").value_or(0);
+    if (e.maxDiffering < 0) {
+        s.fail(*s.find("max_differing"), "\"max_differing\" is a number of pixels, 0 or more");
+    }
+}
+
 void Reader::readExpectation(Section& s, Scenario& scenario) {
     Expectation e;
     e.where = at(s.table());
     int kinds = 0;
-    for (const char* key : {"named", "simvar", "event", "sound", "message_box", "pixels", "file"}) {
+    for (const char* key :
+         {"named", "simvar", "event", "sound", "message_box", "pixels", "file", "screenshot"}) {
         kinds += s.has(key) ? 1 : 0;
     }
     if (kinds != 1) {
         // A misspelt key is the likely reason; it is named first.
-        s.allowOnly({"named",   "simvar",   "event",  "sound",   "message_box", "pixels",
-                     "file",    "at",       "from",   "to",      "equals",      "tolerance",
-                     "min",     "max",      "unit",   "stays",   "reaches",     "relative_to",
-                     "angular", "span_max", "data",   "sent_by", "count",       "at_least",
-                     "region",  "colour",   "within", "bytes",   "int32"});
+        s.allowOnly({"named",   "simvar",     "event",    "sound",       "message_box",  "pixels",   "file",
+                     "at",      "from",       "to",       "equals",      "tolerance",    "min",      "max",
+                     "unit",    "stays",      "reaches",  "relative_to", "angular",      "span_max", "data",
+                     "sent_by", "count",      "at_least", "region",      "colour",       "within",   "bytes",
+                     "int32",   "screenshot", "gauge",    "reference",   "max_differing"});
         s.failHere(
-            "an [[expect]] takes exactly one of named, simvar, event, sound, message_box, pixels, file");
+            "an [[expect]] takes exactly one of named, simvar, event, sound, message_box, pixels, file, "
+            "screenshot");
     }
     if (s.has("named") || s.has("simvar")) {
         readValueExpectation(s, e);
@@ -815,6 +867,8 @@ void Reader::readExpectation(Section& s, Scenario& scenario) {
         readPixelExpectation(s, e);
     } else if (s.has("file")) {
         readFileExpectation(s, e);
+    } else if (s.has("screenshot")) {
+        readReferenceExpectation(s, e, scenario);
     } else {
         readWindow(s, e, "this expectation");
         if (const toml::node* event = s.find("event")) {
@@ -956,6 +1010,7 @@ Scenario ScenarioParser::parseFile(const std::string& path) const {
     std::ostringstream text;
     text << in.rdbuf();
     Scenario scenario = parseText(text.str(), path);
+    scenario.folder = std::filesystem::path(path).parent_path().string();
     // An aircraft folder is named relative to the scenario file.
     const std::string& folder = scenario.aircraftFolder;
     if (folder != "synthetic" && folder != "none" && !std::filesystem::path(folder).is_absolute()) {

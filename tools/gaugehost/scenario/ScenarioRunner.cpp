@@ -7,12 +7,14 @@
 #include "tools/gaugehost/outputs/Sandbox.h"
 #include "tools/gaugehost/scenario/NearestNames.h"
 #include "tools/gaugehost/scenario/ScenarioError.h"
+#include "tools/gaugehost/scenario/ScreenshotComparison.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -112,6 +114,14 @@ ScenarioRunner::ScenarioRunner(Host& host, Scenario scenario, RunOptions options
     if (!options_.screenshots) {
         scenario_.screenshots = false;
     }
+    // Relative names in the scenario are taken from its folder, fixed now: the modules' run moves
+    // the current directory into the sandbox.
+    std::error_code ec;
+    const std::filesystem::path folder =
+        std::filesystem::absolute(scenario_.folder.empty() ? std::filesystem::current_path(ec)
+                                                           : std::filesystem::path(scenario_.folder),
+                                  ec);
+    scenario_.folder = folder.lexically_normal().string();
 }
 
 ScenarioRunner::~ScenarioRunner() {
@@ -671,6 +681,8 @@ void ScenarioRunner::check(const Expectation& expectation) {
         checkPixels(expectation);
     } else if (expectation.type == Expectation::Type::File) {
         checkFile(expectation);
+    } else if (expectation.type == Expectation::Type::Screenshot) {
+        checkReference(expectation);
     } else {
         checkCount(expectation);
     }
@@ -751,6 +763,72 @@ void ScenarioRunner::checkPixels(const Expectation& e) {
     }
     const std::string what = subject + ": " + std::to_string(count) + ", expected " + bandText(e);
     if (excessOf(e, static_cast<double>(count)) <= 0.0) {
+        pass(e, what);
+    } else {
+        failExpectation(e, what);
+    }
+}
+
+std::string ScenarioRunner::referencePath(const Expectation& e) const {
+    const std::filesystem::path reference(e.reference);
+    return (reference.is_absolute() ? reference : std::filesystem::path(scenario_.folder) / reference)
+        .lexically_normal()
+        .string();
+}
+
+void ScenarioRunner::checkReference(const Expectation& e) {
+    const Surface* surface = nullptr;
+    for (auto& module : modules_) {
+        for (GaugeModule::Gauge& gauge : module->gauges()) {
+            if (gauge.name == e.gauge && gauge.surface) {
+                surface = gauge.surface.get();
+            }
+        }
+    }
+    ReferenceOutcome outcome{
+        e.where, e.screenshot, e.gauge, referencePath(e), e.screenshot + "_" + e.gauge + ".png", {}};
+    const std::string subject =
+        "\"" + e.gauge + "\" at \"" + e.screenshot + "\" against " + outcome.reference;
+    if (surface == nullptr) {
+        failExpectation(e, subject + ": no gauge of that name has a surface");
+        return;
+    }
+    std::string error;
+    if (options_.acceptReferences) {
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::path(outcome.reference).parent_path(), ec);
+        if (!surface->writePng(outcome.reference, error)) {
+            throw ScenarioError(e.where.file, e.where.line,
+                                "cannot write the reference " + outcome.reference + ": " + error);
+        }
+        outcome.ok = outcome.accepted = true;
+        result_.references.push_back(outcome);
+        pass(e, subject + ": accepted as the new reference");
+        return;
+    }
+    // The picture the comparison is about is always in the output folder, screenshots on or off.
+    const std::string actualPath = options_.outDir + "/" + outcome.actual;
+    if (!std::filesystem::exists(actualPath)) {
+        manifest_.add(outcome.actual);
+        surface->writePng(actualPath, error);
+    }
+    const std::string difference = e.screenshot + "_" + e.gauge + ".diff.png";
+    manifest_.add(difference);
+    const ScreenshotComparison::Outcome compared = ScreenshotComparison::compare(
+        *surface, outcome.reference, e.pixelTolerance, options_.outDir + "/" + difference);
+    if (!compared.compared) {
+        result_.references.push_back(outcome);
+        failExpectation(e, subject + ": " + compared.problem + " (gaugehost --accept-references makes it)");
+        return;
+    }
+    outcome.ok = compared.differing <= e.maxDiffering;
+    outcome.difference = compared.differing > 0 ? difference : std::string();
+    result_.references.push_back(outcome);
+    const std::string what = subject + ": " + std::to_string(compared.differing) +
+                             " pixel(s) differ by more than " + std::to_string(e.pixelTolerance) +
+                             ", at most " + std::to_string(e.maxDiffering) + " may" +
+                             (outcome.difference.empty() ? "" : " (" + difference + ")");
+    if (outcome.ok) {
         pass(e, what);
     } else {
         failExpectation(e, what);
@@ -919,6 +997,7 @@ void ScenarioRunner::checkCount(const Expectation& e) {
             break;
         case Expectation::Type::Value:
         case Expectation::Type::Pixels:
+        case Expectation::Type::Screenshot:
         case Expectation::Type::File:
             break;
         }
@@ -939,6 +1018,7 @@ void ScenarioRunner::checkCount(const Expectation& e) {
         break;
     case Expectation::Type::Value:
     case Expectation::Type::Pixels:
+    case Expectation::Type::Screenshot:
     case Expectation::Type::File:
         break;
     }

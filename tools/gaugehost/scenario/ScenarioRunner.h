@@ -27,6 +27,18 @@ struct ExpectationOutcome {
     std::optional<double> reachedAt; // `reaches`: the first frame inside the band
 };
 
+// A gauge's surface compared with its reference picture.
+struct ReferenceOutcome {
+    SourceLocation where;
+    std::string screenshot;
+    std::string gauge;
+    std::string reference;  // the reference picture's path
+    std::string actual;     // the surface as a PNG in the output folder (file name)
+    std::string difference; // where they differ, in the output folder (file name); empty when same
+    bool ok = false;
+    bool accepted = false; // the surface became the new reference
+};
+
 struct RunResult {
     enum ExitCode { Passed = 0, ExpectationsFailed = 1, SetupFailed = 2 };
     int exitCode = Passed;
@@ -34,6 +46,7 @@ struct RunResult {
     std::vector<std::string> failures;
     std::vector<std::string> warnings;        // the scenario's likely mistakes (file:line: what)
     std::vector<ExpectationOutcome> outcomes; // every expectation, in the order judged
+    std::vector<ReferenceOutcome> references;
     int expectationsPassed = 0;
     int64_t frames = 0;
     double virtualSeconds = 0.0;
@@ -59,6 +72,7 @@ struct RunOptions {
     bool progress = false; // a progress bar on standard error
     bool profiling = false;
     bool strict = false; // the scenario's likely mistakes (warnings) fail the run as scenario errors
+    bool acceptReferences = false; // the surfaces become the screenshot expectations' new references
     std::optional<double> frameRate;
     std::optional<double> duration;
     // Hooks for the parts of a run that live outside the host (the world): after the initial
@@ -122,6 +136,8 @@ private:
     void checkCount(const Expectation& expectation);
     void checkPixels(const Expectation& expectation);
     void checkFile(const Expectation& expectation);
+    void checkReference(const Expectation& expectation);
+    std::string referencePath(const Expectation& expectation) const;
     void checkWindow(size_t index);
     void sampleWindows(double now);
     double bandValue(const Expectation& expectation, bool& known) const;
