@@ -27,7 +27,8 @@ constexpr float LABEL_SIZE = 16.0f;
 Dme::Dme() = default;
 
 Dme::~Dme() {
-    // Never built means never loaded: writing the defaults would overwrite the pilot's stored frequency.
+    // A DME that was never built has read no file: saving its defaults would overwrite the pilot's
+    // stored frequency.
     if (statePath_.empty()) {
         return;
     }
