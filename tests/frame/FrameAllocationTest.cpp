@@ -183,6 +183,63 @@ TEST_F(FrameAllocationTest, TheTranspondersEntriesTestsAndAltimeterDriveAllocate
     EXPECT_GE(panels.keyEvents - keysBefore, 3 * 400) << "the altimeter was driven at every frame";
 }
 
+// The ADF's timers and annunciators: ET, a count-down set with the knobs (which then tune nothing),
+// its looping alarm blinking the time for 15 s, then FRQ, BFO and the ANT/ADF selector; the pointer
+// wanders on the weak signal meanwhile.
+TEST_F(FrameAllocationTest, TheAdfsCountdownAlarmAndModesAllocateNothing) {
+    const int32_t power = panels.registerName("AdfOnOffKnob");
+    const int32_t fltEt = panels.registerName("AdfFrqEtButton");
+    const int32_t setRst = panels.registerName("AdfFrqRstButton");
+    const int32_t inner = panels.registerName("AdfFreqInnerKnob");
+    const int32_t frq = panels.registerName("AdfFrqButton");
+    const int32_t bfo = panels.registerName("AdfBfoButton");
+    const int32_t selector = panels.registerName("AdfAdfButton");
+    panels.setValue(power, 1.0);
+    host.soundCalls.reserve(64);               // the fake host's own log of the alarm's sound calls
+    for (int i = 0; i < WARM_UP_FRAMES; ++i) { // past the ADF's 400 ms power-up
+        hostFrame();
+    }
+    auto press = [&](int32_t button) {
+        panels.setValue(button, 1.0);
+        hostFrame();
+        panels.setValue(button, 0.0);
+        hostFrame();
+    };
+    const AllocatorCalls before;
+    press(fltEt);                 // ET
+    press(setRst);                // zeroed
+    panels.setValue(setRst, 1.0); // held 2.2 s: setting
+    for (int i = 0; i < 40; ++i) {
+        hostFrame();
+    }
+    panels.setValue(setRst, 0.0);
+    hostFrame();
+    for (int i = 0; i < 5; ++i) { // down to 0:00, then up to 0:02
+        panels.setValue(inner, panels.value(inner) - 1.0);
+        hostFrame();
+    }
+    for (int i = 0; i < 2; ++i) {
+        panels.setValue(inner, panels.value(inner) + 1.0);
+        hostFrame();
+    }
+    press(setRst);                  // the count-down starts
+    for (int i = 0; i < 400; ++i) { // 22 s: the alarm comes and goes
+        hostFrame();
+    }
+    press(frq);
+    press(bfo);
+    panels.setValue(selector, 0.0);
+    for (int i = 0; i < 20; ++i) {
+        hostFrame();
+    }
+    const AllocatorCalls made = before.since();
+    EXPECT_EQ(made.allocations, 0u);
+    EXPECT_EQ(made.releases, 0u);
+    ASSERT_GE(host.soundCalls.size(), 3u) << "the alarm was created, played and stopped";
+    EXPECT_EQ(host.soundCalls.front().value, 8002);
+    EXPECT_EQ(host.soundCalls.back().call, "stop");
+}
+
 TEST_F(FrameAllocationTest, TheCounterSeesAllocations) {
     const uint64_t before = testing_support::allocationCount();
     auto* probe = new int(3);
