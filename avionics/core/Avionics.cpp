@@ -68,6 +68,7 @@ void Avionics::buildDevices() {
     adf_.build(0.0f, 189.0f, face(Face::ZarnLcd6), LCD_SIZE);
     xpdr_.build(0.0f, 273.0f, face(Face::ZarnLcd6), LCD_SIZE);
     dme_.build(500.0f, 189.0f, face(Face::ZarnLcd6), LCD_SIZE);
+    autopilot_.build(427.0f, 252.0f, face(Face::Kap140), face(Face::Kap140Armed), LCD_SIZE, frameSeconds);
     clock_.build(726.0f, 1.0f, face(Face::Clock), 65.0f);
 }
 
@@ -88,6 +89,7 @@ void Avionics::drawUnlitSegments(gfx::Graphics& graphics) {
     nav2_.drawUnlitSegments(graphics);
     xpdr_.drawUnlitSegments(graphics);
     dme_.drawUnlitSegments(graphics);
+    autopilot_.drawUnlitSegments(graphics);
 }
 
 void Avionics::checkRxp() {
@@ -166,12 +168,14 @@ void Avionics::powerOnAvionicsDevices() {
     nav1_.powerOn();
     nav2_.powerOn();
     adf_.powerOn();
+    autopilot_.powerOn();
     xpdr_.powerOn();
     dme_.powerOn();
 }
 
 void Avionics::powerOffAvionicsDevices() {
     // The COM radios (and the transponder and DME) get no call: they keep their state, unseen.
+    autopilot_.powerOff();
     nav1_.powerOff();
     nav2_.powerOff();
     adf_.powerOff();
@@ -189,6 +193,7 @@ void Avionics::updateAvionicsDevices(int32_t now) {
     adf_.update(now); // ends by copying its two window texts into their fields
     xpdr_.update(now);
     dme_.update(now);
+    autopilot_.update(now);
 }
 
 void Avionics::draw(gfx::Graphics& graphics) {
@@ -231,6 +236,7 @@ void Avionics::drawPoweredDevices(gfx::Graphics& graphics) {
     adf_.draw(graphics);
     xpdr_.draw(graphics);
     dme_.draw(graphics);
+    autopilot_.draw(graphics);
 }
 
 void Avionics::createSurface(GaugeSurface gauge, void* deviceContext) {

@@ -1,6 +1,7 @@
 #pragma once
 // The avionics stack: owns every device and the shared display resources from load to unload, and
 // decides what each device does at install, every frame and before every host draw.
+#include "avionics/autopilot/AutopilotDisplay.h"
 #include "avionics/autopilot/ClockDisplay.h"
 #include "avionics/core/AdfNeedle.h"
 #include "avionics/core/HeadingDriver.h"
@@ -66,6 +67,7 @@ public:
         return fonts_[static_cast<size_t>(which)].family();
     }
     const gfx::Bitmap& background() const noexcept { return background_; }
+    const AutopilotDisplay& autopilot() const noexcept { return autopilot_; }
 
     // Redraw and timing state, module-wide, zero at load and never reset by an install.
     static int32_t redrawCount;   // host draws that will still repaint the avionics surface
@@ -112,6 +114,7 @@ private:
     Adf adf_;
     Xpdr xpdr_;
     Dme dme_;
+    AutopilotDisplay autopilot_;
     ClockDisplay clock_;
     HeadingDriver heading_;
     AdfNeedle adfNeedle_;

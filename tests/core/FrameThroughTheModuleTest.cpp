@@ -656,7 +656,7 @@ TEST_F(FrameThroughTheModule, TheAvionicsBusPowersTheDevicesAboveHalfOnly) {
         host.set("Com1OnOff", 1.0);
         install();
         host.set("AvionicsElecPower", c.power);
-        for (int i = 0; i < 60; ++i) { // well past the COM's 2.2 s power-up
+        for (int i = 0; i < 160; ++i) { // well past the COM's 2.2 s power-up and the autopilot's 7.3 s test
             update();
         }
         // A powered COM finishes its power-up and clears its fail flag; unpowered it is never

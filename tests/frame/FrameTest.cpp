@@ -321,6 +321,17 @@ TEST_F(FrameTest, TheRadiosWatchInBuildOrderAndOnceAfterEachInstall) {
             break;
         }
     }
+    // The autopilot comes after the DME.
+    auto runWatching = [&](const std::string& name) {
+        for (const avionics::Watch& watch : avionics::InputMonitor::instance().watches()) {
+            if (watch.variable.name == name) {
+                return std::find(runs.begin(), runs.end(), watch.listener) - runs.begin();
+            }
+        }
+        return std::ptrdiff_t{-1};
+    };
+    EXPECT_GT(runWatching("kap140_ap_button"), runWatching("kn62Function"))
+        << "the autopilot is built after the DME";
     const size_t watches = avionics::InputMonitor::instance().watches().size();
     avionics::InputMonitor::instance().clear(); // pre-kill
     frame.install();

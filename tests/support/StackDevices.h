@@ -14,8 +14,8 @@ namespace testing_stack {
 enum class StackDevice { Com1, Com2, Nav1, Nav2, Adf, Transponder, Dme, Autopilot, Clock };
 
 inline constexpr StackDevice DEVICES_IN_STACK[] = {
-    StackDevice::Com1, StackDevice::Com2,        StackDevice::Nav1, StackDevice::Nav2,
-    StackDevice::Adf,  StackDevice::Transponder, StackDevice::Dme,  StackDevice::Clock,
+    StackDevice::Com1,        StackDevice::Com2, StackDevice::Nav1,      StackDevice::Nav2,  StackDevice::Adf,
+    StackDevice::Transponder, StackDevice::Dme,  StackDevice::Autopilot, StackDevice::Clock,
 };
 
 // Every device the stack is to hold, listed or not.
