@@ -123,8 +123,14 @@ void TraceRecorder::addWatches() {
     const std::function<double()> avionics = namedVar("AvionicsElecPower");
     const std::function<double()> bus = namedVar("FSXBusVoltage");
     const std::function<double()> gps = simVar("GPS DRIVES NAV1", 0);
+    const std::function<double()> aileronServo = namedVar("ApDisableAileron");
+    const std::function<double()> elevatorServo = namedVar("ApDisableElevator");
     watches_ = {
         {[&s]() { return s.autopilot.master; }, "autopilot engaged", "autopilot disengaged"},
+        {[aileronServo]() { return aileronServo() > 0.5; }, "autopilot flies the ailerons",
+         "ailerons released"},
+        {[elevatorServo]() { return elevatorServo() > 0.5; }, "autopilot flies the elevator",
+         "elevator released"},
         {[avionics]() { return avionics() > 0.5; }, "avionics bus on", "avionics bus off"},
         {[bus]() { return bus() > 8.0; }, "main bus on", "main bus off"},
         {[&r]() { return r.nav(0).hasNav; }, "NAV 1 receives a station", "NAV 1 signal lost"},
