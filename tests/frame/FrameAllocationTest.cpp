@@ -240,6 +240,40 @@ TEST_F(FrameAllocationTest, TheAdfsCountdownAlarmAndModesAllocateNothing) {
     EXPECT_EQ(host.soundCalls.back().call, "stop");
 }
 
+// The autopilot engaged with NAV coupled on an HSI course and ALT hold: both control laws and the
+// panel run every frame while the needle moves.
+TEST_F(FrameAllocationTest, FramesWithTheAutopilotEngagedAndCoupledAllocateNothing) {
+    panels.setSimVar("AUTOPILOT MASTER", "bool", 0, 1.0);
+    panels.setSimVar("NAV HAS NAV", "bool", 1, 1.0);
+    panels.setSimVar("HSI CDI NEEDLE", "number", 0, 10.0);
+    panels.setSimVar("AIRSPEED INDICATED", "knots", 0, 105.0);
+    panels.setSimVar("Indicated Altitude", "feet", 2, 5500.0);
+    panels.set("HsiConfiguration", 1.0);
+    for (int i = 0; i < 140; ++i) { // through the autopilot's 7.3 s self test
+        hostFrame();
+    }
+    panels.set("kap140_nav", 1.0);
+    hostFrame();
+    panels.set("kap140_alt", 1.0);
+    for (int i = 0; i < 3; ++i) {
+        hostFrame();
+    }
+    const avionics::Autopilot& ap = frame.autopilot().autopilot();
+    ASSERT_TRUE(ap.engaged());
+    ASSERT_EQ(ap.roll().lateralState(), avionics::RollChannel::Coupled);
+    ASSERT_EQ(ap.pitch().verticalMode(), avionics::PitchChannel::Alt);
+    host.transmissions.reserve(host.transmissions.size() + 4000); // the fake host's log, not the module
+    const AllocatorCalls before;
+    for (int i = 0; i < 300; ++i) {
+        panels.setSimVar("HSI CDI NEEDLE", "number", 0, 10.0 - i * 0.05); // short names: no allocation
+        hostFrame();
+    }
+    const AllocatorCalls made = before.since();
+    EXPECT_EQ(made.allocations, 0u);
+    EXPECT_EQ(made.releases, 0u);
+    EXPECT_EQ(ap.roll().lateralState(), avionics::RollChannel::Coupled);
+}
+
 TEST_F(FrameAllocationTest, TheCounterSeesAllocations) {
     const uint64_t before = testing_support::allocationCount();
     auto* probe = new int(3);
