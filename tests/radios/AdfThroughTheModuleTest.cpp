@@ -53,6 +53,8 @@ constexpr Region FLT{430, 207, 470, 227};
 constexpr Region ET{436, 228, 470, 248};
 // Everything of the ADF, and the rows of the stack above and below it.
 constexpr Region WHOLE_ADF{0, 189, 500, 273};
+// The autopilot's panel, lit whenever the avionics bus is on (its self test, then its selection).
+constexpr Region AUTOPILOT_PANEL{427, 252, 860, 360};
 
 class AdfThroughTheModule : public ::testing::Test {
 protected:
@@ -160,12 +162,15 @@ protected:
         return n;
     }
     bool lit(const Region& r) const { return count(r, LIT) > 0; }
-    // Pixels in the lit colour anywhere outside `r`.
+    // Pixels in the lit colour anywhere outside `r` and outside the autopilot's panel.
     int litOutside(const Region& r) const {
+        auto within = [](const Region& area, int x, int y) {
+            return x >= area.x0 && x < area.x1 && y >= area.y0 && y < area.y1;
+        };
         int n = 0;
         for (int y = 0; y < 447; ++y) {
             for (int x = 0; x < 1024; ++x) {
-                const bool inside = x >= r.x0 && x < r.x1 && y >= r.y0 && y < r.y1;
+                const bool inside = within(r, x, y) || within(AUTOPILOT_PANEL, x, y);
                 n += !inside && pixel(x, y) == LIT ? 1 : 0;
             }
         }
