@@ -1,9 +1,12 @@
 // What the host writes for the user: the event log's JSON and the staged aircraft folder, which must
 // never lead a write into a real aircraft's files.
 #include "tools/gaugehost/outputs/EventLog.h"
+#include "tools/gaugehost/outputs/PngFile.h"
 #include "tools/gaugehost/outputs/Sandbox.h"
+#include "tools/gaugehost/outputs/ScreenshotWriter.h"
 #include "tools/gaugehost/outputs/SyntheticAircraft.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <unistd.h>
@@ -55,6 +58,68 @@ TEST(EventLogOutput, EveryRecordIsOneLineOfValidJson) {
     EXPECT_EQ(records[2]["id"], 65715);
     EXPECT_EQ(records[2]["value"], -1);
     EXPECT_EQ(records[2]["masked"], true);
+}
+
+// The pixels come back as they were, premultiplied ARGB, whatever their alpha, through cairo's reader.
+TEST(ScreenshotFiles, APngFileReadsBackAsTheSurfaceWasWritten) {
+    const fs::path folder = freshFolder("png");
+    const int width = 5;
+    const int height = 3;
+    const int stride = 8 * 4; // rows padded, as a surface's may be
+    std::vector<uint32_t> pixels(static_cast<size_t>(stride / 4) * height, 0xDEADBEEFu);
+    const uint32_t row[width] = {0xFF336699u, 0x80402010u, 0x00000000u, 0x01010101u, 0xFFFFFFFFu};
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            pixels[static_cast<size_t>(y * stride / 4 + x)] = row[x];
+        }
+    }
+    std::string error;
+    const fs::path path = folder / "p.png";
+    ASSERT_TRUE(PngFile::write(path.string(), pixels.data(), width, height, stride, error)) << error;
+    cairo_surface_t* png = cairo_image_surface_create_from_png(path.c_str());
+    ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+    ASSERT_EQ(cairo_image_surface_get_width(png), width);
+    ASSERT_EQ(cairo_image_surface_get_height(png), height);
+    const unsigned char* data = cairo_image_surface_get_data(png);
+    for (int y = 0; y < height; ++y) {
+        const auto* back = reinterpret_cast<const uint32_t*>(data + y * cairo_image_surface_get_stride(png));
+        for (int x = 0; x < width; ++x) {
+            for (int shift : {24, 16, 8, 0}) {
+                const int want = static_cast<int>((row[x] >> shift) & 0xFFu);
+                const int have = static_cast<int>((back[x] >> shift) & 0xFFu);
+                EXPECT_LE(std::abs(want - have), 1) << "pixel " << x << "," << y << " bits " << shift;
+            }
+        }
+    }
+    cairo_surface_destroy(png);
+    EXPECT_FALSE(
+        PngFile::write((folder / "missing" / "p.png").string(), pixels.data(), width, height, stride, error));
+    EXPECT_NE(error.find("missing/p.png"), std::string::npos) << error;
+}
+
+TEST(ScreenshotFiles, TheWriterWritesEveryFileOffTheLoopAndNamesAFailure) {
+    const fs::path folder = freshFolder("writer");
+    std::vector<uint32_t> pixels(64 * 16);
+    {
+        ScreenshotWriter writer(3);
+        for (int i = 0; i < 100; ++i) {
+            std::fill(pixels.begin(), pixels.end(), 0xFF000000u | static_cast<uint32_t>(i));
+            writer.write((folder / ("s" + std::to_string(i) + ".png")).string(), pixels.data(), 64, 16,
+                         64 * 4, "run.toml:" + std::to_string(i));
+        }
+        EXPECT_EQ(writer.finish(), "");
+        writer.write((folder / "nowhere" / "x.png").string(), pixels.data(), 64, 16, 64 * 4, "run.toml:7");
+        EXPECT_NE(writer.finish().find("run.toml:7: cannot create"), std::string::npos);
+    }
+    for (int i = 0; i < 100; ++i) {
+        // Each file holds the pixels of the moment it was handed over, not a later frame's.
+        cairo_surface_t* png =
+            cairo_image_surface_create_from_png((folder / ("s" + std::to_string(i) + ".png")).c_str());
+        ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS) << i;
+        EXPECT_EQ(reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(png))[0] & 0xFFu,
+                  static_cast<uint32_t>(i));
+        cairo_surface_destroy(png);
+    }
 }
 
 TEST(AircraftStaging, AGivenFolderIsLinkedAndNeverWrittenThrough) {

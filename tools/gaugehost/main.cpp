@@ -13,6 +13,7 @@
 #include "tools/gaugehost/world/World.h"
 #include "tools/gaugehost/world/WorldScenarioReader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -89,17 +90,29 @@ void printSummary(const RunResult& result, const RunOptions& options, Host& host
         const double wall = static_cast<double>(result.frameNanos);
         const double module = static_cast<double>(result.moduleCallNanos - result.hostCallNanos);
         const double hostShare = wall > 0.0 ? (wall - module) / wall : 0.0;
+        const double seconds = 1e-9;
+        const double accounted = result.setupSeconds + (wall + static_cast<double>(result.screenshotNanos) +
+                                                        static_cast<double>(result.screenshotWaitNanos) +
+                                                        static_cast<double>(result.reportNanos)) *
+                                                           seconds;
         std::printf(
-            "  profile: set-up %.2f s, screenshots %.2f s; frames %.1f us each: modules %.1f us, host "
-            "%.1f us (%.1f %%), %.0f calls into the host per frame\n",
-            result.setupSeconds, static_cast<double>(result.screenshotNanos) * 1e-9, wall / 1000.0 / frames,
-            module / 1000.0 / frames, (wall - module) / 1000.0 / frames, hostShare * 100.0,
-            static_cast<double>(result.hostCalls) / frames);
+            "  profile, wall time by phase:\n"
+            "    set-up (folder, sandbox, modules loaded and installed)  %7.2f s\n"
+            "    frames                                                  %7.2f s  (%.1f us each: modules "
+            "%.1f us, host %.1f us = %.1f %%, %.0f host calls)\n"
+            "    screenshots in the frames (copies of the surfaces)      %7.2f s\n"
+            "    screenshots still being written after the last frame    %7.2f s\n"
+            "    trace and report                                        %7.2f s\n"
+            "    the rest (unloading, summary)                           %7.2f s\n",
+            result.setupSeconds, wall * seconds, wall / 1000.0 / frames, module / 1000.0 / frames,
+            (wall - module) / 1000.0 / frames, hostShare * 100.0,
+            static_cast<double>(result.hostCalls) / frames,
+            static_cast<double>(result.screenshotNanos) * seconds,
+            static_cast<double>(result.screenshotWaitNanos) * seconds,
+            static_cast<double>(result.reportNanos) * seconds, std::max(0.0, result.wallSeconds - accounted));
     }
 }
 
-// Loads the modules over a short run of the scenario (the built-in one without a file) in a
-// folder of its own, and prints the named variables each module registered, read or wrote.
 int listNamed(const CommandLine& command) {
     char folder[] = "/tmp/gaugehost-named-XXXXXX";
     if (mkdtemp(folder) == nullptr) {

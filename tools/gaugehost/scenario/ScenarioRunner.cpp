@@ -598,13 +598,13 @@ void ScenarioRunner::takeScreenshot(const Screenshot& shot) {
                 continue;
             }
             const std::string file = prefix + "_" + gauge.name + ".png";
-            std::string error;
             manifest_.add(file); // listed first: a run killed while writing still leaves it listed
-            if (!gauge.surface->writePng(options_.outDir + "/" + file, error)) {
-                std::string message = "cannot write screenshot " + file;
-                message.append(": ").append(error);
-                throw ScenarioError(shot.where.file, shot.where.line, message);
+            if (!writer_) {
+                writer_ = std::make_unique<ScreenshotWriter>();
             }
+            const Surface& surface = *gauge.surface;
+            writer_->write(options_.outDir + "/" + file, surface.pixels(), surface.width(), surface.height(),
+                           surface.stride(), location(shot.where) + ": cannot write screenshot " + file);
             result_.screenshots.push_back(file);
             host_.log().record("screenshot").field("file", file).field("gauge", gauge.name);
         }
@@ -635,12 +635,12 @@ void ScenarioRunner::writeNightPicture(GaugeModule& module, const Screenshot& sh
         return;
     }
     const std::string file = prefix + "_panel-at-night.png";
-    std::string error;
     manifest_.add(file);
-    if (!night->writePng(options_.outDir + "/" + file, error)) {
-        throw ScenarioError(shot.where.file, shot.where.line,
-                            "cannot write screenshot " + file + ": " + error);
+    if (!writer_) {
+        writer_ = std::make_unique<ScreenshotWriter>();
     }
+    writer_->write(options_.outDir + "/" + file, night->pixels(), night->width(), night->height(),
+                   night->stride(), location(shot.where) + ": cannot write screenshot " + file);
     result_.screenshots.push_back(file);
     host_.log().record("screenshot").field("file", file).field("gauge", "avionics+lightmap");
 }
@@ -808,7 +808,8 @@ void ScenarioRunner::checkReference(const Expectation& e) {
     }
     // The picture the comparison is about is always in the output folder, screenshots on or off.
     const std::string actualPath = options_.outDir + "/" + outcome.actual;
-    if (!std::filesystem::exists(actualPath)) {
+    if (std::find(result_.screenshots.begin(), result_.screenshots.end(), outcome.actual) ==
+        result_.screenshots.end()) {
         manifest_.add(outcome.actual);
         surface->writePng(actualPath, error);
     }
@@ -1086,13 +1087,25 @@ void ScenarioRunner::finish() {
             }
         }
     }
+    if (writer_) {
+        // The report embeds the pictures: they must all be on disk first.
+        const int64_t start = wallNanos();
+        const std::string error = writer_->finish();
+        result_.screenshotWaitNanos = wallNanos() - start;
+        if (!error.empty() && result_.exitCode != RunResult::SetupFailed) {
+            result_.error = error;
+            result_.exitCode = RunResult::SetupFailed;
+        }
+    }
     if (options_.afterRun && started_ && result_.exitCode != RunResult::SetupFailed) {
+        const int64_t start = wallNanos();
         try {
             options_.afterRun(host_, result_);
         } catch (const ScenarioError& error) {
             result_.error = error.what();
             result_.exitCode = RunResult::SetupFailed;
         }
+        result_.reportNanos = wallNanos() - start;
     }
     result_.wallSeconds = static_cast<double>(wallNanos() - wallStart_) * 1e-9;
     host_.log()

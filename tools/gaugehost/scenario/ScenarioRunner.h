@@ -4,6 +4,7 @@
 // SimConnect delivery, pre-draw, screenshots, expectations) and closes and unloads the modules.
 #include "tools/gaugehost/host/GaugeModule.h"
 #include "tools/gaugehost/outputs/OutputManifest.h"
+#include "tools/gaugehost/outputs/ScreenshotWriter.h"
 #include "tools/gaugehost/scenario/Scenario.h"
 
 #include <cstdint>
@@ -51,11 +52,13 @@ struct RunResult {
     int64_t frames = 0;
     double virtualSeconds = 0.0;
     double wallSeconds = 0.0;
-    double setupSeconds = 0.0;   // output folder, sandbox, initial state, module load and install
-    int64_t frameNanos = 0;      // wall time of the frames, screenshots left out
-    int64_t screenshotNanos = 0; // writing the screenshots
-    int64_t moduleCallNanos = 0; // of that, time inside module calls (their calls into the host included)
-    int64_t hostCallNanos = 0;   // of that, time in the host's own code (profiling only)
+    double setupSeconds = 0.0;       // output folder, sandbox, initial state, module load and install
+    int64_t frameNanos = 0;          // wall time of the frames, screenshots left out
+    int64_t screenshotNanos = 0;     // the frames' share of the screenshots (copying the surfaces)
+    int64_t screenshotWaitNanos = 0; // waiting at the end for the files still being written
+    int64_t reportNanos = 0;         // after the run: the world's trace and report
+    int64_t moduleCallNanos = 0;     // of that, time inside module calls (their calls into the host included)
+    int64_t hostCallNanos = 0;       // of that, time in the host's own code (profiling only)
     int64_t hostCalls = 0;
     int64_t setupModuleNanos = 0; // module calls while loading and installing
     std::vector<std::string> screenshots;
@@ -177,6 +180,7 @@ private:
     bool finished_ = false;
     std::unique_ptr<ProgressBar> progress_;
     OutputManifest manifest_;
+    std::unique_ptr<ScreenshotWriter> writer_; // while the run takes screenshots
     int64_t wallStart_ = 0;
 };
 

@@ -1,0 +1,50 @@
+#pragma once
+// Writes screenshots off the frame loop: a frame hands over a copy of the surface's pixels (one
+// memcpy) and goes on; worker threads compress and write the files. `finish()` waits for them all.
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace gaugehost {
+
+class ScreenshotWriter {
+public:
+    // Copies waiting beyond this many make a frame wait, so memory stays bounded on a fast loop.
+    static constexpr size_t mostWaiting = 64;
+
+    explicit ScreenshotWriter(unsigned threads = 0); // 0: as many as the machine has, at most 4
+    ~ScreenshotWriter();
+    ScreenshotWriter(const ScreenshotWriter&) = delete;
+    ScreenshotWriter& operator=(const ScreenshotWriter&) = delete;
+
+    // `context` goes with an error ("run.toml:12"); `stride` in bytes.
+    void write(std::string path, const uint32_t* pixels, int width, int height, int stride,
+               std::string context);
+    // Waits until every file is written; the first error (context: what), or empty.
+    std::string finish();
+
+private:
+    struct Job {
+        std::string path;
+        std::vector<uint32_t> pixels;
+        int width = 0;
+        int height = 0;
+        std::string context;
+    };
+    void work();
+
+    std::mutex mutex_;
+    std::condition_variable ready_; // a job is waiting, or the writer closes
+    std::condition_variable done_;  // a job finished
+    std::deque<Job> jobs_;
+    size_t busy_ = 0;
+    bool closing_ = false;
+    std::string error_;
+    std::vector<std::thread> threads_;
+};
+
+} // namespace gaugehost
