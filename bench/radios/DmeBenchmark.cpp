@@ -5,8 +5,8 @@
 #include "avionics/radios/Dme.h"
 #include "avionics/radios/DmeComputer.h"
 #include "host/Panels.h"
-#include "tests/frame/AllocationCounter.h"
 #include "tests/frame/QuietPanels.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/VorListMessage.h"
 
@@ -73,14 +73,14 @@ void BM_DmeStationSearch(benchmark::State& state) {
     computer.bind(b.stations);
     computer.retune(static_cast<int32_t>(TUNED));
     int32_t now = b.host.clockMs;
-    const uint64_t before = frame_tests::allocationCount();
+    const uint64_t before = testing_support::allocationCount();
     for (auto _ : state) {
         now += DmeComputer::SEARCH_INTERVAL_MS + 1;
         computer.tick(now);
         computer.tick(now); // restarts the search timer, as the next frame does
         benchmark::DoNotOptimize(computer.slantDistance());
     }
-    state.counters["allocations"] = static_cast<double>(frame_tests::allocationCount() - before);
+    state.counters["allocations"] = static_cast<double>(testing_support::allocationCount() - before);
 }
 BENCHMARK(BM_DmeStationSearch)->Arg(1)->Arg(4)->Arg(32);
 
@@ -98,12 +98,12 @@ void BM_DmeUpdateInGsT(benchmark::State& state) {
     dme.build(500.0f, 189.0f, noFamily, 46.0f);
     const int32_t now = b.host.clockMs + 1000;
     dme.update(now);
-    const uint64_t before = frame_tests::allocationCount();
+    const uint64_t before = testing_support::allocationCount();
     for (auto _ : state) {
         dme.update(now);
         benchmark::DoNotOptimize(dme.distanceText().data());
     }
-    state.counters["allocations"] = static_cast<double>(frame_tests::allocationCount() - before);
+    state.counters["allocations"] = static_cast<double>(testing_support::allocationCount() - before);
     avionics::InputMonitor::instance().clear();
 }
 BENCHMARK(BM_DmeUpdateInGsT);
