@@ -1,8 +1,10 @@
 // One avionics frame as the host runs it (update, the input monitor's poll, the draw callback) with
-// nothing changing and every device powered, and one full repaint of the surface, against the
-// in-process fake host; each beside its floor in the same run:
+// nothing changing and every device powered, the same with the autopilot engaged and coupled, and
+// one full repaint of the surface, against the in-process fake host; each beside its floor in the
+// same run:
 //   update + poll  against the same PANELS reads, in the same order, through the same table
 //   repaint        against one memcpy of the surface's bytes
+#include "avionics/autopilot/Autopilot.h"
 #include "avionics/core/Avionics.h"
 #include "avionics/core/InputMonitor.h"
 #include "avionics/core/SimEventBridge.h"
@@ -43,6 +45,37 @@ struct InstalledFrame {
             frame.drawAvionics();
             frame.drawLightmap();
         }
+    }
+    // Engages the autopilot and couples it: APR on a localizer with the glideslope captured, so every
+    // frame runs the panel's mode logic and both control laws in full ("Loc", "Hdg", "L"; "G", "V").
+    // The descent on the glideslope is steady, so neither the trim nor a host mode sends anything.
+    bool coupleAutopilot() {
+        panels.set("HsiConfiguration", 1.0);
+        panels.setSimVar("NAV HAS NAV", "bool", 1, 1.0);
+        panels.setSimVar("HSI CDI NEEDLE", "number", 0, 2.0);
+        panels.setSimVar("NAV OBS", "degrees", 1, 90.0);
+        panels.setSimVar("PLANE HEADING DEGREES GYRO", "degrees", 0, 90.0);
+        panels.setSimVar("AIRSPEED INDICATED", "knots", 0, 105.0);
+        panels.setSimVar("Indicated Altitude", "feet", 2, 1500.0);
+        panels.setSimVar("VELOCITY WORLD Y", "Feet per minute", 0, -350.0);
+        panels.setSimVar("NAV GS FLAG", "bool", 1, 1.0);
+        panels.setSimVar("NAV GLIDE SLOPE ERROR", "degrees", 1, 0.0);
+        panels.setSimVar("AUTOPILOT MASTER", "bool", 0, 1.0);
+        for (int i = 0; i < 140; ++i) { // through the self test, then engaged
+            host.advanceMs(55);
+            frame.update();
+            avionics::InputMonitor::instance().poll();
+        }
+        panels.set("kap140_apr", 1.0);
+        for (int i = 0; i < 5; ++i) {
+            host.advanceMs(55);
+            frame.update();
+            avionics::InputMonitor::instance().poll();
+        }
+        const avionics::Autopilot& ap = frame.autopilot().autopilot();
+        return ap.engaged() && ap.roll().lateralState() == avionics::RollChannel::Coupled &&
+               ap.roll().navMode() == avionics::RollChannel::Apr &&
+               ap.pitch().verticalMode() == avionics::PitchChannel::Gs;
     }
     ~InstalledFrame() {
         avionics::InputMonitor::instance().clear();
@@ -92,6 +125,30 @@ void BM_UpdateAndPoll(benchmark::State& state) {
     state.counters["allocations"] = static_cast<double>(testing_support::allocationCount() - before);
 }
 BENCHMARK(BM_UpdateAndPoll);
+
+// Update and poll with the autopilot engaged and coupled (APR, glideslope captured), no repaint.
+// Registered after the others that share the installed frame, which it leaves engaged.
+void BM_UpdateAndPollAutopilotCoupled(benchmark::State& state) {
+    InstalledFrame& f = installed();
+    static const bool coupled = f.coupleAutopilot();
+    if (!coupled) {
+        state.SkipWithError("the autopilot did not engage and couple");
+        return;
+    }
+    f.host.transmissions.reserve(f.host.transmissions.size() + 100000); // the fake host's log, not ours
+    const uint64_t before = testing_support::allocationCount();
+    for (auto _ : state) {
+        f.host.advanceMs(55);
+        f.frame.update();
+        avionics::InputMonitor::instance().poll();
+    }
+    state.counters["allocations"] = static_cast<double>(testing_support::allocationCount() - before);
+    const avionics::Autopilot& ap = f.frame.autopilot().autopilot();
+    if (ap.roll().lateralState() != avionics::RollChannel::Coupled ||
+        ap.pitch().verticalMode() != avionics::PitchChannel::Gs) {
+        state.SkipWithError("the autopilot left the coupled modes during the run");
+    }
+}
 
 // The floor of update and poll: the PANELS reads one update and poll makes, replayed in the same
 // order through the same table, and nothing else.
@@ -153,6 +210,8 @@ void BM_RepaintMemcpyFloor(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RepaintMemcpyFloor);
+// Last: it leaves the shared frame engaged.
+BENCHMARK(BM_UpdateAndPollAutopilotCoupled);
 
 } // namespace
 
