@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -59,12 +60,12 @@ constexpr Region AUTOPILOT_PANEL{427, 252, 860, 360};
 class AdfThroughTheModule : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        module = new HostedModule(ZARN_MODULE_PATH);
+        module.emplace(ZARN_MODULE_PATH);
         ASSERT_TRUE(module->loaded()) << module->error();
     }
 
     void SetUp() override {
-        ASSERT_TRUE(module->loaded());
+        ASSERT_TRUE(module.has_value() && module->loaded());
         module->attach(host);
         // Virtual time keeps running across the tests of one process, so that the module's timers
         // never see the clock go back.
@@ -198,7 +199,9 @@ protected:
         }
     }
 
-    static inline HostedModule* module = nullptr;
+    // Loaded once for the program, in static storage: the module stays loaded to the end, as the
+    // drawing libraries it brought in must.
+    static inline std::optional<HostedModule> module;
     static inline int32_t virtualClock = 0;
     testing_host::FakeHost host;
     int pictures = 0;
