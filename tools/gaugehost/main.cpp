@@ -155,11 +155,6 @@ int run(const CommandLine& command) {
     Scenario scenario = command.scenarioPath.empty()
                             ? parser.parseText(defaultScenarioText(), defaultScenarioName)
                             : parser.parseFile(command.scenarioPath);
-#if defined(GAUGEHOST_SCENARIOS_DIR)
-    if (command.scenarioPath.empty()) {
-        scenario.folder = GAUGEHOST_SCENARIOS_DIR; // the built-in scenario's reference pictures
-    }
-#endif
 
     RunOptions options;
     options.outDir = command.outDir;

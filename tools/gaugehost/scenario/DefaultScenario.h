@@ -5,5 +5,8 @@ namespace gaugehost {
 
 const char* defaultScenarioText() noexcept;
 constexpr const char* defaultScenarioName = "<built-in default scenario>";
+// Where the built-in scenario's relative names (its reference pictures) are taken from: its folder
+// in the source tree gaugehost was built from.
+const char* defaultScenarioFolder() noexcept;
 
 } // namespace gaugehost

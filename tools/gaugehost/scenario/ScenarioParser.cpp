@@ -1,5 +1,7 @@
 #include "tools/gaugehost/scenario/ScenarioParser.h"
 
+#include "tools/gaugehost/scenario/DefaultScenario.h"
+
 #include "tools/gaugehost/host/HostEvents.h"
 #include "tools/gaugehost/host/RadioTuning.h"
 #include "tools/gaugehost/host/SimState.h"
@@ -999,6 +1001,9 @@ Scenario ScenarioParser::parseText(std::string_view text, const std::string& sou
     }
     Scenario scenario = Reader(sourceName, known_, extensionSections_).read(root);
     scenario.text = std::string(text);
+    if (sourceName == defaultScenarioName) {
+        scenario.folder = defaultScenarioFolder();
+    }
     return scenario;
 }
 
