@@ -491,6 +491,25 @@ TEST(WorldScenarioReaderTest, HostStationsBecomeNavaidsAndBack) {
     EXPECT_NEAR(back.altitudeMetres, station.altitudeMetres, 1e-9);
 }
 
+// Every trace column is in the README's table, so the documentation grows with the trace.
+TEST(TraceDocumentation, EveryColumnIsDescribed) {
+    Host host;
+    World world(host);
+    std::ifstream in(std::string(ZARN_SOURCE_ROOT) + "/tools/gaugehost/world/README.md");
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string readme = text.str();
+    const size_t table = readme.find("## The trace");
+    ASSERT_NE(table, std::string::npos);
+    const std::string section = readme.substr(table, readme.find("\n## ", table + 1) - table);
+    ASSERT_FALSE(world.recorder().trace().columns().empty());
+    for (const std::string& column : world.recorder().trace().columns()) {
+        EXPECT_NE(section.find("`" + column + "`"), std::string::npos)
+            << "trace column \"" << column << "\" is not described under \"## The trace\" in "
+            << "tools/gaugehost/world/README.md";
+    }
+}
+
 TEST(ReportBuilderTest, ScreenshotsAreFoundByTheirEntryAndEventRunsAreMerged) {
     Scenario scenario;
     scenario.screenshotsAt.push_back({2.0, "engaged", {}, {}});
