@@ -37,8 +37,9 @@ struct InstalledFrame {
         frame.install();
         frame.createSurface(avionics::GaugeSurface::Avionics, &dc);
         frame.createSurface(avionics::GaugeSurface::Lightmap, &lightDc);
-        // Every device through its power-up (the slowest takes about two seconds), as in flight.
-        for (int i = 0; i < 60; ++i) {
+        // Every device through its power-up, as in flight: the slowest is the autopilot's 7.3 s self
+        // test, during which its update returns early and its display lights every segment.
+        for (int i = 0; i < 140; ++i) {
             host.advanceMs(55);
             frame.update();
             avionics::InputMonitor::instance().poll();
