@@ -948,7 +948,7 @@ Scenario Reader::read(const toml::table& root) {
     known.insert({"named", "simvars", "stations", "action", "screenshot", "expect"});
     known.insert(extensions_.begin(), extensions_.end());
     // The world's own sections, read by the world (tools/gaugehost/world/WorldScenarioReader).
-    known.insert({"navaid", "wind", "flight_model", "trace"});
+    known.insert({"navaid", "wind", "flight_model", "trace", "world"});
     if (const toml::node* named = root.get("named")) {
         readNamed(tableOf(*named, "[named]"), scenario);
     }
