@@ -90,7 +90,8 @@ void Autopilot::bindHost() {
 void Autopilot::normaliseSelectedAltitude() {
     // Whole feet, then whole hundreds toward zero: the knobs step the selection in hundreds.
     const int32_t feet = host::truncToInt32(selectedAltitude_.get());
-    selectedAltitude_.set(static_cast<double>(feet / 100 * 100));
+    const int32_t wholeHundreds = feet / 100 * 100; // toward zero, as the integer division is
+    selectedAltitude_.set(static_cast<double>(wholeHundreds));
 }
 
 void Autopilot::watchControls() {

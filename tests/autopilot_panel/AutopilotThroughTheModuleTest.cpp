@@ -22,6 +22,7 @@ namespace {
 using host::GAUGEHDR;
 
 constexpr uint32_t LIT = 0xFFDB1200;
+constexpr uint32_t UNLIT = 0xFF160400;
 constexpr uint32_t MASTER_TOGGLE = 65580;
 constexpr uint32_t AP_VS_VAR_SET_ENGLISH = 66036;
 constexpr uint32_t AP_ALT_VAR_SET_ENGLISH = 66124;
@@ -183,10 +184,11 @@ protected:
     uint32_t pixel(int x, int y) const {
         return pixels[static_cast<size_t>(y) * 1024 + static_cast<size_t>(x)];
     }
-    bool lit(const Region& r) const {
+    bool lit(const Region& r) const { return has(r, LIT); }
+    bool has(const Region& r, uint32_t colour) const {
         for (int y = r.y0; y < r.y1; ++y) {
             for (int x = r.x0; x < r.x1; ++x) {
-                if (pixel(x, y) == LIT) {
+                if (pixel(x, y) == colour) {
                     return true;
                 }
             }
@@ -244,6 +246,20 @@ TEST_F(AutopilotThroughTheModule, TheSelfTestLightsEverySegmentFrom2800To7300ms)
     }
     EXPECT_EQ(tonesStarted(), (std::vector<int32_t>{8000}));
     EXPECT_NEAR(host.soundCalls.at(0).timeMs - installedAt, 2830, 20);
+}
+
+TEST_F(AutopilotThroughTheModule, UnpoweredThePanelShowsEverySegmentUnlit) {
+    host.set("AvionicsElecPower", 0.0);
+    install();
+    runFor(8000);
+    repaint();
+    for (const Region& r :
+         {LATERAL, VERTICAL, NUMBER, AP_BOX_EDGE, YD_LINES, TRIANGLE_UP, ALERT, FPM, FT, HPA, IN_HG}) {
+        EXPECT_FALSE(lit(r)) << r.x0 << "," << r.y0;
+        EXPECT_TRUE(has(r, UNLIT)) << r.x0 << "," << r.y0;
+    }
+    EXPECT_TRUE(tonesStarted().empty());
+    EXPECT_EQ(host.get("ApDisableAileron"), 0.0);
 }
 
 TEST_F(AutopilotThroughTheModule, HeldAPEngagesTheHostAndTakesTheServos) {
