@@ -1,9 +1,8 @@
 #pragma once
 // The devices the avionics stack holds, in one list for every test that needs a particular device.
-// Whoever wires a device into the stack adds it to DEVICES_IN_STACK in the same change. A test that
-// needs a listed device runs and fails when the device is missing; one that needs an unlisted device
-// is skipped, and the test of the list itself fails as soon as the built stack holds a device the
-// list leaves out, so a skip never outlives the device it waits for.
+// Every device is in the stack now; the list stays the one place that says so. A test that needs a
+// device names it and fails when the device is missing; the test of the list itself fails as soon
+// as the built stack and the list disagree.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -80,15 +79,11 @@ constexpr const char* deviceName(StackDevice device) {
 
 } // namespace testing_stack
 
-// In a test with a fake host `host` after install: runs on when `device` is listed and its build
-// registered its signature variable, fails when it is listed but missing, and skips when it is not
-// listed yet.
+// In a test with a fake host `host` after install: the device must be listed (a compile error
+// otherwise) and its build must have registered its signature variable (the test fails otherwise).
 #define REQUIRE_STACK_DEVICE(host, device)                                                                   \
     do {                                                                                                     \
-        if (!::testing_stack::inStack(device)) {                                                             \
-            GTEST_SKIP() << ::testing_stack::deviceName(device)                                              \
-                         << " is not in DEVICES_IN_STACK (tests/support/StackDevices.h)";                    \
-        }                                                                                                    \
+        static_assert(::testing_stack::inStack(device), "the device is not in DEVICES_IN_STACK");            \
         ASSERT_TRUE((host).registered(::testing_stack::signatureVariable(device)))                           \
             << ::testing_stack::deviceName(device) << " is listed in DEVICES_IN_STACK but the stack did "    \
             << "not build it (no " << ::testing_stack::signatureVariable(device) << ")";                     \
