@@ -58,6 +58,9 @@ const char* CommandLine::usage() noexcept {
            "                           print the navaids within --radius NM (default 50) of a point,\n"
            "                           nearest first, from the world data set or --navaids FILE\n"
            "      --list-named         load the modules and print the named variables each registers\n"
+           "      --serve              run the modules in real time with the live cockpit in a browser\n"
+           "                           (SCENARIO optional) on 127.0.0.1; Ctrl-C stops\n"
+           "      --port N             the live cockpit's port (default 8017; 0: a free one)\n"
            "  -h, --help               this text\n"
            "\n"
            "Exit status: 0 all expectations met, 1 an expectation failed, 2 bad scenario, arguments or\n"
@@ -159,6 +162,19 @@ bool CommandLine::parse(const std::vector<std::string>& arguments, std::string& 
             }
         } else if (a == "--navaids") {
             ok = value(navaidFile);
+        } else if (a == "--serve") {
+            serve = true;
+        } else if (a == "--port") {
+            std::string text;
+            double v = 0.0;
+            ok = value(text);
+            if (ok && (!number(text, v) || v < 0.0 || v > 65535.0 || v != std::floor(v))) {
+                error = "--port: \"" + text.substr(0, 20) + "\" is not a port number (0 to 65535)";
+                ok = false;
+            }
+            if (ok) {
+                port = static_cast<int>(v);
+            }
         } else if (a == "-h" || a == "--help") {
             help = true;
         } else if (!a.empty() && a[0] == '-') {
@@ -173,6 +189,10 @@ bool CommandLine::parse(const std::vector<std::string>& arguments, std::string& 
         if (!ok) {
             return false;
         }
+    }
+    if (port && !serve) {
+        error = "--port goes with --serve";
+        return false;
     }
     if (!navaidsNear && (radiusGiven || !navaidFile.empty())) {
         error = "--radius and --navaids go with --navaids-near";

@@ -25,6 +25,9 @@ struct CommandLine {
     bool listEvents = false;
     bool listNamed = false;
     bool help = false;
+    // --serve [--port N]: the live cockpit in a browser on 127.0.0.1 (0: a free port).
+    bool serve = false;
+    std::optional<int> port;
     // --navaids-near LAT,LON [--radius NM] [--navaids FILE]: list the stations near a point.
     struct Point {
         double latitude = 0.0;

@@ -9,6 +9,7 @@
 #include "tools/gaugehost/scenario/ScenarioError.h"
 #include "tools/gaugehost/scenario/ScenarioParser.h"
 #include "tools/gaugehost/scenario/ScenarioRunner.h"
+#include "tools/gaugehost/serve/LiveRun.h"
 #include "tools/gaugehost/world/RealNavaids.h"
 #include "tools/gaugehost/world/World.h"
 #include "tools/gaugehost/world/WorldScenarioReader.h"
@@ -197,6 +198,17 @@ int run(const CommandLine& command) {
     return result.exitCode;
 }
 
+int serve(const CommandLine& command) {
+    LiveRunOptions live;
+    live.scenarioPath = command.scenarioPath;
+    live.outDir = command.outDir;
+    live.zarnPath = command.zarnPath.empty() ? defaultZarnPath() : command.zarnPath;
+    live.illuminationPath =
+        command.illuminationPath.empty() ? defaultIlluminationPath() : command.illuminationPath;
+    live.port = command.port.value_or(live.port);
+    return serveLive(live);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -233,6 +245,9 @@ int main(int argc, char** argv) {
                 listEvents();
             }
             return 0;
+        }
+        if (command.serve) {
+            return serve(command);
         }
         return run(command);
     } catch (const ScenarioError& e) {

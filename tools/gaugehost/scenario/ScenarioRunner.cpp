@@ -149,44 +149,77 @@ RunResult ScenarioRunner::run() {
 
 void ScenarioRunner::expandActions() {
     for (const Action& action : scenario_.actions) {
-        Op op;
-        op.at = action.at;
-        op.target = action.target;
-        op.where = action.where;
-        switch (action.type) {
-        case Action::Type::Set:
-            op.value = action.value;
-            ops_.push_back(op);
-            break;
-        case Action::Type::Step:
-            op.kind = Op::Kind::Add;
-            op.value = action.by;
-            for (int i = 0; i < action.count; ++i) {
-                op.at = action.at + i * action.interval;
-                ops_.push_back(op);
-            }
-            break;
-        case Action::Type::Press:
-            op.value = action.value;
-            ops_.push_back(op);
-            op.at = action.at + action.hold;
-            op.value = action.released;
-            ops_.push_back(op);
-            break;
-        case Action::Type::Event:
-            op.kind = Op::Kind::Event;
-            op.eventId = action.eventId;
-            op.data = action.data;
-            ops_.push_back(op);
-            break;
-        case Action::Type::Pause:
-            op.kind = Op::Kind::Pause;
-            op.pause = action.pause;
-            ops_.push_back(op);
-            break;
-        }
+        expandAction(action, ops_);
     }
     std::stable_sort(ops_.begin(), ops_.end(), [](const Op& a, const Op& b) { return a.at < b.at; });
+}
+
+void ScenarioRunner::expandAction(const Action& action, std::vector<Op>& ops) const {
+    Op op;
+    op.at = action.at;
+    op.target = action.target;
+    op.where = action.where;
+    switch (action.type) {
+    case Action::Type::Set:
+        op.value = action.value;
+        ops.push_back(op);
+        break;
+    case Action::Type::Step:
+        op.kind = Op::Kind::Add;
+        op.value = action.by;
+        for (int i = 0; i < action.count; ++i) {
+            op.at = action.at + i * action.interval;
+            ops.push_back(op);
+        }
+        break;
+    case Action::Type::Press:
+        op.value = action.value;
+        ops.push_back(op);
+        op.at = action.at + action.hold;
+        op.value = action.released;
+        ops.push_back(op);
+        break;
+    case Action::Type::Event:
+        op.kind = Op::Kind::Event;
+        op.eventId = action.eventId;
+        op.data = action.data;
+        ops.push_back(op);
+        break;
+    case Action::Type::Pause:
+        op.kind = Op::Kind::Pause;
+        op.pause = action.pause;
+        ops.push_back(op);
+        break;
+    }
+}
+
+double ScenarioRunner::addAction(Action action) {
+    const double frameSeconds = 1.0 / frameRate_;
+    const std::string key = action.type == Action::Type::Event   ? "event"
+                            : action.type == Action::Type::Pause ? "pause"
+                                                                 : action.target.describe();
+    auto last = std::find_if(lastAddedAt_.begin(), lastAddedAt_.end(),
+                             [&](const auto& entry) { return entry.first == key; });
+    action.at = nextFrameSeconds();
+    if (last != lastAddedAt_.end()) {
+        action.at = std::max(action.at, last->second + frameSeconds);
+    }
+    std::vector<Op> added;
+    expandAction(action, added);
+    double end = action.at;
+    for (const Op& op : added) {
+        // After every op due by then, so the order of arrival holds.
+        auto place = std::upper_bound(ops_.begin() + static_cast<std::ptrdiff_t>(nextOp_), ops_.end(), op,
+                                      [](const Op& a, const Op& b) { return a.at < b.at; });
+        ops_.insert(place, op);
+        end = std::max(end, op.at);
+    }
+    if (last != lastAddedAt_.end()) {
+        last->second = end;
+    } else {
+        lastAddedAt_.emplace_back(key, end);
+    }
+    return action.at;
 }
 
 void ScenarioRunner::validateTiming() const {

@@ -106,6 +106,14 @@ public:
     std::vector<std::unique_ptr<GaugeModule>>& modules() noexcept { return modules_; }
 
     double frameRate() const noexcept { return frameRate_; }
+    // The virtual time of the next frame.
+    double nextFrameSeconds() const noexcept { return static_cast<double>(frame_) / frameRate_; }
+
+    // An action from outside the timeline (a live cockpit): expanded as the scenario's own actions
+    // are and applied from the next frame on, after what is due then. The modules see one change of
+    // a variable a frame, so an action on a target follows its previous one by a frame at least.
+    // Returns the time the action was given (its `at`).
+    double addAction(Action action);
 
 private:
     struct Op {
@@ -121,6 +129,7 @@ private:
     };
 
     void expandActions();
+    void expandAction(const Action& action, std::vector<Op>& ops) const;
     void validateTiming() const;
     void applyInitialState();
     void seedDocuments();
@@ -156,6 +165,7 @@ private:
     std::vector<std::unique_ptr<GaugeModule>> modules_;
     std::vector<Op> ops_;
     size_t nextOp_ = 0;
+    std::vector<std::pair<std::string, double>> lastAddedAt_; // target, the time of its last added action
     std::vector<bool> screenshotTaken_;
     std::vector<bool> expectationChecked_;
     // A value expected over a window, followed frame by frame.
