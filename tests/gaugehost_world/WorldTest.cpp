@@ -491,6 +491,18 @@ TEST(WorldScenarioReaderTest, HostStationsBecomeNavaidsAndBack) {
     EXPECT_NEAR(back.altitudeMetres, station.altitudeMetres, 1e-9);
 }
 
+// The scenario file is parsed once: the world reads its sections from the host reader's document.
+TEST(WorldSections, TheWorldReadsTheDocumentTheHostParsed) {
+    Host host;
+    World world(host);
+    Scenario scenario = ScenarioParser(&host.state(), WorldScenarioReader::sectionNames())
+                            .parseText("[trace]\ninterval = 0.5\n[run]\nduration = 1\n", "doc.toml");
+    ASSERT_TRUE(scenario.document);
+    scenario.text = "[trace]\ninterval = = broken"; // not read again
+    world.configure(scenario, fs::temp_directory_path().string(), 30.0, 1.0);
+    EXPECT_EQ(world.recorder().trace().interval(), 0.5);
+}
+
 // Every trace column is in the README's table, so the documentation grows with the trace.
 TEST(TraceDocumentation, EveryColumnIsDescribed) {
     Host host;

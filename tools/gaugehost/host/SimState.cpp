@@ -175,14 +175,10 @@ double SimState::localSeconds() const noexcept {
                      secondsPerDay);
 }
 
-void SimState::addComponent(std::unique_ptr<WorldComponent> component) {
-    components_.push_back(std::move(component));
-}
-
 void SimState::step(double dt) {
     zuluSeconds = std::fmod(zuluSeconds + dt, secondsPerDay);
-    for (auto& component : components_) {
-        component->step(*this, dt);
+    for (const Step& step : steps_) {
+        step(dt);
     }
 }
 

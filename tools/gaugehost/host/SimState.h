@@ -5,7 +5,6 @@
 // name through a table of getters and setters, so that world components (flight model, navaids,
 // electrical system) can be added as separate classes that read and write the same state.
 #include "tools/gaugehost/host/Units.h"
-#include "tools/gaugehost/host/WorldComponent.h"
 
 #include <array>
 #include <cstdint>
@@ -126,8 +125,12 @@ public:
     double localSeconds() const noexcept;
 
     // --- time ----------------------------------------------------------------------------------
-    void addComponent(std::unique_ptr<WorldComponent> component);
-    const std::vector<std::unique_ptr<WorldComponent>>& components() const noexcept { return components_; }
+    // A part of the simulated world that moves with time (the world as a whole, today): stepped once
+    // per frame by dt seconds, in the order added, after the scenario's actions of that frame and
+    // before the gauges run; not while paused.
+    using Step = std::function<void(double dt)>;
+    void addStep(Step step) { steps_.push_back(std::move(step)); }
+    size_t stepCount() const noexcept { return steps_.size(); }
     // One frame of simulated time: the time of day advances and every component steps.
     void step(double dt);
 
@@ -143,7 +146,7 @@ private:
     std::map<std::string, SimVarId, std::less<>> index_;
     std::deque<std::vector<double>> stores_; // storage of stored variables, stable addresses
     std::map<std::string, std::vector<double>*, std::less<>> storeIndex_;
-    std::vector<std::unique_ptr<WorldComponent>> components_;
+    std::vector<Step> steps_;
 };
 
 } // namespace gaugehost

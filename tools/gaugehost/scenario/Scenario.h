@@ -3,8 +3,11 @@
 // screenshots and expectations. Read from TOML by ScenarioParser; the format is in SCENARIOS.md.
 #include "tools/gaugehost/host/SimConnectServer.h"
 
+#include <toml++/toml.h>
+
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -130,7 +133,10 @@ struct Scenario {
     std::string file;   // where it was read from ("<built-in default>" for the built-in one)
     std::string folder; // relative names in it (reference pictures) are taken from here; empty: the
                         // current directory when the run starts
-    std::string text;   // the scenario as read, for the readers of extension sections
+    std::string text;   // the scenario as read
+    // The parsed document, shared with the readers of the other sections (the world's), so that the
+    // file is read and parsed once. Null for a scenario made in code.
+    std::shared_ptr<const toml::table> document;
 
     // [run]
     double frameRate = 30.0;

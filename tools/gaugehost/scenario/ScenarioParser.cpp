@@ -1001,6 +1001,7 @@ Scenario ScenarioParser::parseText(std::string_view text, const std::string& sou
     }
     Scenario scenario = Reader(sourceName, known_, extensionSections_).read(root);
     scenario.text = std::string(text);
+    scenario.document = std::make_shared<const toml::table>(std::move(root));
     if (sourceName == defaultScenarioName) {
         scenario.folder = defaultScenarioFolder();
     }

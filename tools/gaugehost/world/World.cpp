@@ -1,6 +1,5 @@
 #include "tools/gaugehost/world/World.h"
 
-#include "tools/gaugehost/host/WorldComponent.h"
 #include "tools/gaugehost/report/ReportBuilder.h"
 #include "tools/gaugehost/scenario/ScenarioError.h"
 #include "tools/gaugehost/world/WorldScenarioReader.h"
@@ -10,32 +9,20 @@
 #include <memory>
 
 namespace gaugehost::world {
-namespace {
-
-// The world as the host's state steps it.
-class WorldStep : public WorldComponent {
-public:
-    explicit WorldStep(World& world) : world_(world) {}
-    const char* name() const noexcept override { return "world"; }
-    void step(SimState&, double dt) override { world_.step(dt); }
-
-private:
-    World& world_;
-};
-
-} // namespace
 
 World::World(Host& host)
     : host_(host), aircraft_(host.state(), host.namedVariables()), environment_(host.state()),
       electrical_(host.state(), host.namedVariables()), receivers_(host.state(), navaids_),
       recorder_(host.state(), host.namedVariables(), aircraft_, receivers_) {
-    host_.state().addComponent(std::make_unique<WorldStep>(*this));
+    host_.state().addStep([this](double dt) { step(dt); });
 }
 
 void World::configure(const Scenario& scenario, const std::string& outDir, double frameRate,
                       double duration) {
-    configure(WorldScenarioReader::readText(scenario.text, scenario.file), scenario, outDir, frameRate,
-              duration);
+    // The host's reader parsed the file; its document is read here, not the text again.
+    configure(scenario.document ? WorldScenarioReader::read(*scenario.document, scenario.file)
+                                : WorldScenarioReader::readText(scenario.text, scenario.file),
+              scenario, outDir, frameRate, duration);
 }
 
 void World::configure(const WorldSettings& settings, const Scenario& scenario, const std::string& outDir,

@@ -188,6 +188,10 @@ WorldSettings WorldScenarioReader::readText(std::string_view text, const std::st
         throw ScenarioError(sourceName, static_cast<int>(error.source().begin.line),
                             std::string(error.description()));
     }
+    return read(root, sourceName);
+}
+
+WorldSettings WorldScenarioReader::read(const toml::table& root, const std::string& sourceName) {
     WorldSettings settings;
     if (const toml::node* navaids = root.get("navaid")) {
         if (!navaids->is_array_of_tables()) {

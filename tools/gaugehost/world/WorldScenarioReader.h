@@ -20,6 +20,8 @@
 #include "tools/gaugehost/host/SimConnectServer.h"
 #include "tools/gaugehost/world/WorldSettings.h"
 
+#include <toml++/toml.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +34,8 @@ public:
     static const std::vector<std::string>& sectionNames();
 
     static WorldSettings readText(std::string_view text, const std::string& sourceName);
+    // The world's sections of a document already parsed (the host's reader parsed the file).
+    static WorldSettings read(const toml::table& root, const std::string& sourceName);
     static WorldSettings readFile(const std::string& path);
 
     // The host's [[stations]] entry as a navaid (a VOR, or an ILS when it has a localizer).
