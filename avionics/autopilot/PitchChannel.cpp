@@ -12,7 +12,8 @@
 namespace avionics {
 namespace {
 
-constexpr double FRAMES_PER_SECOND_OF_THE_LAWS = 18.0;
+// The laws' time factor is the frame time divided by this (1.0 at 18 frames per second).
+constexpr double LAW_FRAME_SECONDS = 1.0 / 18.0;
 constexpr double GLIDESLOPE_BIAS = 350.0; // feet per minute down on the glideslope's centre
 constexpr double GLIDESLOPE_FASTEST = -1000.0;
 constexpr double GLIDESLOPE_SLOWEST = -100.0;
@@ -171,7 +172,7 @@ void PitchChannel::vsControl(double target) noexcept {
         return;
     }
     lastServoPosition_ = position;
-    const double c = frameSeconds_ != nullptr ? *frameSeconds_ * FRAMES_PER_SECOND_OF_THE_LAWS : 0.0;
+    const double c = frameSeconds_ != nullptr ? *frameSeconds_ / LAW_FRAME_SECONDS : 0.0;
     const double v = verticalSpeed_.read();
     const double trimChange = trimChange_.get();
     if (!reading::usableFrameFactor(c) || !reading::usable(v, reading::VERTICAL_SPEED_LIMIT) ||

@@ -13,8 +13,9 @@
 namespace avionics {
 namespace {
 
-// The laws' time factor: the frame time in eighteenths of a second (1.0 at 18 frames per second).
-constexpr double FRAMES_PER_SECOND_OF_THE_LAWS = 18.0;
+// The laws' time factor is the frame time divided by this (1.0 at 18 frames per second), computed
+// as a division so that it rounds as the laws were tuned.
+constexpr double LAW_FRAME_SECONDS = 1.0 / 18.0;
 constexpr double TURN_RATE_GAIN = 1.1;
 constexpr double KNOTS_PER_AIRSPEED_UNIT = 100.0;
 constexpr double SLOWEST_AIRSPEED_FACTOR = 1.0;
@@ -292,7 +293,7 @@ void RollChannel::servoRun() noexcept {
         return;
     }
     lastServoPosition_ = position;
-    const double c = frameSeconds_ != nullptr ? *frameSeconds_ * FRAMES_PER_SECOND_OF_THE_LAWS : 0.0;
+    const double c = frameSeconds_ != nullptr ? *frameSeconds_ / LAW_FRAME_SECONDS : 0.0;
     const double turnRate = turnRate_.read();
     const double heading = gyroHeading_.read();
     const double airspeed = airspeed_.read();
