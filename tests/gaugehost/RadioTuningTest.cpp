@@ -1,5 +1,9 @@
-// The host's tuning rules: bands, steps, wraps and the set events' encodings.
+// The host's tuning rules (bands, steps, wraps, the set events' encodings) and its handling of its events.
 #include "tools/gaugehost/host/RadioTuning.h"
+#include "tools/gaugehost/host/HostEvents.h"
+#include "tools/gaugehost/host/SimState.h"
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -82,3 +86,62 @@ TEST(TuningSet, NavAdfAndSquawkEncodings) {
 
 } // namespace
 } // namespace gaugehost::tuning
+
+namespace gaugehost {
+namespace {
+
+// The host's own handling of its events, by kind: the autopilot's switches, its selected values and
+// the radios' steps; each row one event from a known state, what the host says it did and its effect.
+struct HostEventCase {
+    const char* event;
+    uint32_t data;
+    const char* said;
+    double (*effect)(const SimState&);
+    double expected;
+};
+
+class HostEventEffect : public ::testing::TestWithParam<HostEventCase> {};
+
+TEST_P(HostEventEffect, ChangesTheHostAndSaysSo) {
+    const HostEventCase& c = GetParam();
+    const UnitTable units;
+    SimState state(units);
+    state.autopilot.verticalHold = true;
+    state.autopilot.headingLock = true;
+    state.autopilot.altitudeFeet = 3000.0;
+    state.com[1].standbyKHz = 136975;
+    state.nav[1].standbyKHz = 108000;
+    HostEvents events;
+    const auto id = HostEvents::idOf(c.event);
+    ASSERT_TRUE(id) << c.event;
+    EXPECT_EQ(events.apply(*id, c.data, state), c.said) << c.event;
+    EXPECT_DOUBLE_EQ(c.effect(state), c.expected) << c.event;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, HostEventEffect,
+    ::testing::Values(
+        HostEventCase{"AP_PANEL_VS_OFF", 0, "vertical-speed hold off",
+                      [](const SimState& s) { return s.autopilot.verticalHold ? 1.0 : 0.0; }, 0.0},
+        HostEventCase{"AP_HDG_HOLD", 0, "heading hold off",
+                      [](const SimState& s) { return s.autopilot.headingLock ? 1.0 : 0.0; }, 0.0},
+        HostEventCase{"AP_PANEL_HEADING_ON", 0, "heading hold on",
+                      [](const SimState& s) { return s.autopilot.headingLock ? 1.0 : 0.0; }, 1.0},
+        HostEventCase{"AP_MASTER", 0, "autopilot master on",
+                      [](const SimState& s) { return s.autopilot.master ? 1.0 : 0.0; }, 1.0},
+        HostEventCase{"AP_ALT_VAR_DEC", 0, "selected altitude 2900 ft",
+                      [](const SimState& s) { return s.autopilot.altitudeFeet; }, 2900.0},
+        HostEventCase{"AP_ALT_VAR_SET_METRIC", 1000, "selected altitude 3281 ft",
+                      [](const SimState& s) { return std::round(s.autopilot.altitudeFeet); }, 3281.0},
+        HostEventCase{"AP_VS_VAR_SET_ENGLISH", static_cast<uint32_t>(-500),
+                      "selected vertical speed -500 fpm",
+                      [](const SimState& s) { return s.autopilot.verticalSpeedFpm; }, -500.0},
+        HostEventCase{"COM2_RADIO_FRACT_INC", 0, "COM2 standby 136.000 MHz",
+                      [](const SimState& s) { return static_cast<double>(s.com[1].standbyKHz); }, 136000.0},
+        HostEventCase{"NAV2_RADIO_WHOLE_DEC", 0, "NAV2 standby 117.00 MHz",
+                      [](const SimState& s) { return static_cast<double>(s.nav[1].standbyKHz); }, 117000.0},
+        HostEventCase{"HEADING_BUG_SET", static_cast<uint32_t>(-10), "heading bug 350 degrees",
+                      [](const SimState& s) { return s.autopilot.headingBugDegrees; }, 350.0}));
+
+} // namespace
+} // namespace gaugehost

@@ -269,38 +269,158 @@ const char* HostEvents::nameOf(uint32_t id) noexcept {
     return it != sortedEvents.end() && it->id == id ? it->name : nullptr;
 }
 
+namespace {
+
+// The autopilot's switches: each event sets, clears or toggles one of them.
+enum class Switch { On, Off, Toggle };
+struct SwitchEvent {
+    uint32_t id;
+    bool HostAutopilot::*flag;
+    Switch to;
+    const char* name;
+};
+constexpr SwitchEvent switchEvents[] = {
+    {AP_MASTER, &HostAutopilot::master, Switch::Toggle, "autopilot master"},
+    {YAW_DAMPER_TOGGLE, &HostAutopilot::yawDamper, Switch::Toggle, "yaw damper"},
+    {AP_HDG_HOLD_ON, &HostAutopilot::headingLock, Switch::On, "heading hold"},
+    {AP_PANEL_HEADING_ON, &HostAutopilot::headingLock, Switch::On, "heading hold"},
+    {AP_HDG_HOLD_OFF, &HostAutopilot::headingLock, Switch::Off, "heading hold"},
+    {AP_PANEL_HEADING_OFF, &HostAutopilot::headingLock, Switch::Off, "heading hold"},
+    {AP_HDG_HOLD, &HostAutopilot::headingLock, Switch::Toggle, "heading hold"},
+    {AP_NAV1_HOLD_ON, &HostAutopilot::nav1Lock, Switch::On, "NAV1 hold"},
+    {AP_NAV1_HOLD_OFF, &HostAutopilot::nav1Lock, Switch::Off, "NAV1 hold"},
+    {AP_NAV1_HOLD, &HostAutopilot::nav1Lock, Switch::Toggle, "NAV1 hold"},
+    {AP_BC_HOLD_ON, &HostAutopilot::backcourseHold, Switch::On, "back-course hold"},
+    {AP_BC_HOLD_OFF, &HostAutopilot::backcourseHold, Switch::Off, "back-course hold"},
+    {AP_BC_HOLD, &HostAutopilot::backcourseHold, Switch::Toggle, "back-course hold"},
+    {AP_APR_HOLD_ON, &HostAutopilot::approachHold, Switch::On, "approach hold"},
+    {AP_APR_HOLD_OFF, &HostAutopilot::approachHold, Switch::Off, "approach hold"},
+    {AP_APR_HOLD, &HostAutopilot::approachHold, Switch::Toggle, "approach hold"},
+    {AP_LOC_HOLD_ON, &HostAutopilot::localizerHold, Switch::On, "localizer hold"},
+    {AP_LOC_HOLD_OFF, &HostAutopilot::localizerHold, Switch::Off, "localizer hold"},
+    {AP_LOC_HOLD, &HostAutopilot::localizerHold, Switch::Toggle, "localizer hold"},
+    {AP_ALT_HOLD_ON, &HostAutopilot::altitudeLock, Switch::On, "altitude hold"},
+    {AP_PANEL_ALTITUDE_ON, &HostAutopilot::altitudeLock, Switch::On, "altitude hold"},
+    {AP_ALT_HOLD_OFF, &HostAutopilot::altitudeLock, Switch::Off, "altitude hold"},
+    {AP_PANEL_ALTITUDE_OFF, &HostAutopilot::altitudeLock, Switch::Off, "altitude hold"},
+    {AP_ALT_HOLD, &HostAutopilot::altitudeLock, Switch::Toggle, "altitude hold"},
+    {AP_PANEL_VS_OFF, &HostAutopilot::verticalHold, Switch::Off, "vertical-speed hold"},
+    {AP_ATT_HOLD_ON, &HostAutopilot::attitudeHold, Switch::On, "attitude hold"},
+    {AP_ATT_HOLD_OFF, &HostAutopilot::attitudeHold, Switch::Off, "attitude hold"},
+    {AP_ATT_HOLD, &HostAutopilot::attitudeHold, Switch::Toggle, "attitude hold"},
+    {AP_WING_LEVELER_ON, &HostAutopilot::wingLeveler, Switch::On, "wing leveler"},
+    {AP_WING_LEVELER_OFF, &HostAutopilot::wingLeveler, Switch::Off, "wing leveler"},
+    {AP_WING_LEVELER, &HostAutopilot::wingLeveler, Switch::Toggle, "wing leveler"},
+};
+
+// The autopilot's selected values: each event steps one by a fixed amount, or sets it from the data
+// (in feet, or in metres converted to feet).
+enum class Change { Add, SetFeet, SetMetres };
+struct ValueEvent {
+    uint32_t id;
+    double HostAutopilot::*value;
+    Change change;
+    double step;
+    const char* format;
+};
+constexpr const char* selectedAltitude = "selected altitude %.0f ft";
+constexpr const char* selectedVerticalSpeed = "selected vertical speed %.0f fpm";
+constexpr ValueEvent valueEvents[] = {
+    {AP_ALT_VAR_INC, &HostAutopilot::altitudeFeet, Change::Add, 100.0, selectedAltitude},
+    {AP_ALT_VAR_DEC, &HostAutopilot::altitudeFeet, Change::Add, -100.0, selectedAltitude},
+    {AP_ALT_VAR_SET_ENGLISH, &HostAutopilot::altitudeFeet, Change::SetFeet, 0.0, selectedAltitude},
+    {AP_ALT_VAR_SET_METRIC, &HostAutopilot::altitudeFeet, Change::SetMetres, 0.0, selectedAltitude},
+    {AP_VS_VAR_INC, &HostAutopilot::verticalSpeedFpm, Change::Add, 100.0, selectedVerticalSpeed},
+    {AP_VS_VAR_DEC, &HostAutopilot::verticalSpeedFpm, Change::Add, -100.0, selectedVerticalSpeed},
+    {AP_VS_VAR_SET_ENGLISH, &HostAutopilot::verticalSpeedFpm, Change::SetFeet, 0.0, selectedVerticalSpeed},
+    {AP_VS_VAR_SET_METRIC, &HostAutopilot::verticalSpeedFpm, Change::SetMetres, 0.0, selectedVerticalSpeed},
+};
+
+// The radios' step events tune the standby frequency of one radio.
+enum class Band { Com, Nav };
+struct StepEvent {
+    uint32_t id;
+    Band band;
+    int radio;
+    int32_t (*step)(int32_t kHz, int direction) noexcept;
+    int direction;
+};
+constexpr StepEvent stepEvents[] = {
+    {COM_RADIO_FRACT_INC, Band::Com, 1, &tuning::comFractionStep, +1},
+    {COM_RADIO_FRACT_DEC, Band::Com, 1, &tuning::comFractionStep, -1},
+    {COM_RADIO_WHOLE_INC, Band::Com, 1, &tuning::comWholeStep, +1},
+    {COM_RADIO_WHOLE_DEC, Band::Com, 1, &tuning::comWholeStep, -1},
+    {COM2_RADIO_FRACT_INC, Band::Com, 2, &tuning::comFractionStep, +1},
+    {COM2_RADIO_FRACT_DEC, Band::Com, 2, &tuning::comFractionStep, -1},
+    {COM2_RADIO_WHOLE_INC, Band::Com, 2, &tuning::comWholeStep, +1},
+    {COM2_RADIO_WHOLE_DEC, Band::Com, 2, &tuning::comWholeStep, -1},
+    {NAV1_RADIO_FRACT_INC, Band::Nav, 1, &tuning::navFractionStep, +1},
+    {NAV1_RADIO_FRACT_DEC, Band::Nav, 1, &tuning::navFractionStep, -1},
+    {NAV1_RADIO_WHOLE_INC, Band::Nav, 1, &tuning::navWholeStep, +1},
+    {NAV1_RADIO_WHOLE_DEC, Band::Nav, 1, &tuning::navWholeStep, -1},
+    {NAV2_RADIO_FRACT_INC, Band::Nav, 2, &tuning::navFractionStep, +1},
+    {NAV2_RADIO_FRACT_DEC, Band::Nav, 2, &tuning::navFractionStep, -1},
+    {NAV2_RADIO_WHOLE_INC, Band::Nav, 2, &tuning::navWholeStep, +1},
+    {NAV2_RADIO_WHOLE_DEC, Band::Nav, 2, &tuning::navWholeStep, -1},
+};
+
+template <typename Entry, size_t N> const Entry* find(const Entry (&table)[N], uint32_t id) {
+    const auto it =
+        std::find_if(std::begin(table), std::end(table), [id](const Entry& e) { return e.id == id; });
+    return it == std::end(table) ? nullptr : it;
+}
+
+std::string applySwitch(const SwitchEvent& e, HostAutopilot& ap) {
+    bool& flag = ap.*e.flag;
+    return setFlag(flag, e.to == Switch::Toggle ? !flag : e.to == Switch::On, e.name);
+}
+
+std::string applyValue(const ValueEvent& e, uint32_t data, HostAutopilot& ap) {
+    double& value = ap.*e.value;
+    switch (e.change) {
+    case Change::Add:
+        value += e.step;
+        break;
+    case Change::SetFeet:
+        value = asSigned(data);
+        break;
+    case Change::SetMetres:
+        value = asSigned(data) * feetPerMetre;
+        break;
+    }
+    return describe(e.format, value);
+}
+
+std::string applyStep(const StepEvent& e, SimState& state) {
+    const auto radio = static_cast<size_t>(e.radio - 1);
+    if (e.band == Band::Com) {
+        state.com[radio].standbyKHz = e.step(state.com[radio].standbyKHz, e.direction);
+        return comStandby(state, e.radio);
+    }
+    state.nav[radio].standbyKHz = e.step(state.nav[radio].standbyKHz, e.direction);
+    return navStandby(state, e.radio);
+}
+
+} // namespace
+
 std::string HostEvents::apply(uint32_t id, uint32_t data, SimState& state) const {
-    ComRadio& com1 = state.com[0];
-    ComRadio& com2 = state.com[1];
-    NavRadio& nav1 = state.nav[0];
-    NavRadio& nav2 = state.nav[1];
+    if (const SwitchEvent* e = find(switchEvents, id)) {
+        return applySwitch(*e, state.autopilot);
+    }
+    if (const ValueEvent* e = find(valueEvents, id)) {
+        return applyValue(*e, data, state.autopilot);
+    }
+    if (const StepEvent* e = find(stepEvents, id)) {
+        return applyStep(*e, state);
+    }
+    return applyOther(id, data, state);
+}
+
+// The events with a handling of their own: swaps, set events with their data, the ADF's digits,
+// the altimeter setting, the heading bug and the trim.
+std::string HostEvents::applyOther(uint32_t id, uint32_t data, SimState& state) const {
     HostAutopilot& ap = state.autopilot;
     switch (id) {
-    // COM: the step events tune the standby frequency.
-    case COM_RADIO_FRACT_INC:
-        com1.standbyKHz = tuning::comFractionStep(com1.standbyKHz, +1);
-        return comStandby(state, 1);
-    case COM_RADIO_FRACT_DEC:
-        com1.standbyKHz = tuning::comFractionStep(com1.standbyKHz, -1);
-        return comStandby(state, 1);
-    case COM_RADIO_WHOLE_INC:
-        com1.standbyKHz = tuning::comWholeStep(com1.standbyKHz, +1);
-        return comStandby(state, 1);
-    case COM_RADIO_WHOLE_DEC:
-        com1.standbyKHz = tuning::comWholeStep(com1.standbyKHz, -1);
-        return comStandby(state, 1);
-    case COM2_RADIO_FRACT_INC:
-        com2.standbyKHz = tuning::comFractionStep(com2.standbyKHz, +1);
-        return comStandby(state, 2);
-    case COM2_RADIO_FRACT_DEC:
-        com2.standbyKHz = tuning::comFractionStep(com2.standbyKHz, -1);
-        return comStandby(state, 2);
-    case COM2_RADIO_WHOLE_INC:
-        com2.standbyKHz = tuning::comWholeStep(com2.standbyKHz, +1);
-        return comStandby(state, 2);
-    case COM2_RADIO_WHOLE_DEC:
-        com2.standbyKHz = tuning::comWholeStep(com2.standbyKHz, -1);
-        return comStandby(state, 2);
     case COM_STBY_RADIO_SWAP:
         return comSwap(state, 1);
     case COM2_RADIO_SWAP:
@@ -309,32 +429,6 @@ std::string HostEvents::apply(uint32_t id, uint32_t data, SimState& state) const
         return comSet(state, 1, data);
     case COM2_STBY_RADIO_SET:
         return comSet(state, 2, data);
-
-    // NAV: likewise on the standby frequency; VORn_SET sets the course.
-    case NAV1_RADIO_FRACT_INC:
-        nav1.standbyKHz = tuning::navFractionStep(nav1.standbyKHz, +1);
-        return navStandby(state, 1);
-    case NAV1_RADIO_FRACT_DEC:
-        nav1.standbyKHz = tuning::navFractionStep(nav1.standbyKHz, -1);
-        return navStandby(state, 1);
-    case NAV1_RADIO_WHOLE_INC:
-        nav1.standbyKHz = tuning::navWholeStep(nav1.standbyKHz, +1);
-        return navStandby(state, 1);
-    case NAV1_RADIO_WHOLE_DEC:
-        nav1.standbyKHz = tuning::navWholeStep(nav1.standbyKHz, -1);
-        return navStandby(state, 1);
-    case NAV2_RADIO_FRACT_INC:
-        nav2.standbyKHz = tuning::navFractionStep(nav2.standbyKHz, +1);
-        return navStandby(state, 2);
-    case NAV2_RADIO_FRACT_DEC:
-        nav2.standbyKHz = tuning::navFractionStep(nav2.standbyKHz, -1);
-        return navStandby(state, 2);
-    case NAV2_RADIO_WHOLE_INC:
-        nav2.standbyKHz = tuning::navWholeStep(nav2.standbyKHz, +1);
-        return navStandby(state, 2);
-    case NAV2_RADIO_WHOLE_DEC:
-        nav2.standbyKHz = tuning::navWholeStep(nav2.standbyKHz, -1);
-        return navStandby(state, 2);
     case NAV1_RADIO_SWAP:
         return navSwap(state, 1);
     case NAV2_RADIO_SWAP:
@@ -397,65 +491,6 @@ std::string HostEvents::apply(uint32_t id, uint32_t data, SimState& state) const
         return describe("altimeter %u setting %.2f mb", altimeter, setting);
     }
 
-    case AP_MASTER:
-        return setFlag(ap.master, !ap.master, "autopilot master");
-    case YAW_DAMPER_TOGGLE:
-        return setFlag(ap.yawDamper, !ap.yawDamper, "yaw damper");
-    case AP_HDG_HOLD_ON:
-    case AP_PANEL_HEADING_ON:
-        return setFlag(ap.headingLock, true, "heading hold");
-    case AP_HDG_HOLD_OFF:
-    case AP_PANEL_HEADING_OFF:
-        return setFlag(ap.headingLock, false, "heading hold");
-    case AP_HDG_HOLD:
-        return setFlag(ap.headingLock, !ap.headingLock, "heading hold");
-    case AP_NAV1_HOLD_ON:
-        return setFlag(ap.nav1Lock, true, "NAV1 hold");
-    case AP_NAV1_HOLD_OFF:
-        return setFlag(ap.nav1Lock, false, "NAV1 hold");
-    case AP_NAV1_HOLD:
-        return setFlag(ap.nav1Lock, !ap.nav1Lock, "NAV1 hold");
-    case AP_BC_HOLD_ON:
-        return setFlag(ap.backcourseHold, true, "back-course hold");
-    case AP_BC_HOLD_OFF:
-        return setFlag(ap.backcourseHold, false, "back-course hold");
-    case AP_BC_HOLD:
-        return setFlag(ap.backcourseHold, !ap.backcourseHold, "back-course hold");
-    case AP_APR_HOLD_ON:
-        return setFlag(ap.approachHold, true, "approach hold");
-    case AP_APR_HOLD_OFF:
-        return setFlag(ap.approachHold, false, "approach hold");
-    case AP_APR_HOLD:
-        return setFlag(ap.approachHold, !ap.approachHold, "approach hold");
-    case AP_LOC_HOLD_ON:
-        return setFlag(ap.localizerHold, true, "localizer hold");
-    case AP_LOC_HOLD_OFF:
-        return setFlag(ap.localizerHold, false, "localizer hold");
-    case AP_LOC_HOLD:
-        return setFlag(ap.localizerHold, !ap.localizerHold, "localizer hold");
-    case AP_ALT_HOLD_ON:
-    case AP_PANEL_ALTITUDE_ON:
-        return setFlag(ap.altitudeLock, true, "altitude hold");
-    case AP_ALT_HOLD_OFF:
-    case AP_PANEL_ALTITUDE_OFF:
-        return setFlag(ap.altitudeLock, false, "altitude hold");
-    case AP_ALT_HOLD:
-        return setFlag(ap.altitudeLock, !ap.altitudeLock, "altitude hold");
-    case AP_PANEL_VS_OFF:
-        return setFlag(ap.verticalHold, false, "vertical-speed hold");
-    case AP_ATT_HOLD_ON:
-        return setFlag(ap.attitudeHold, true, "attitude hold");
-    case AP_ATT_HOLD_OFF:
-        return setFlag(ap.attitudeHold, false, "attitude hold");
-    case AP_ATT_HOLD:
-        return setFlag(ap.attitudeHold, !ap.attitudeHold, "attitude hold");
-    case AP_WING_LEVELER_ON:
-        return setFlag(ap.wingLeveler, true, "wing leveler");
-    case AP_WING_LEVELER_OFF:
-        return setFlag(ap.wingLeveler, false, "wing leveler");
-    case AP_WING_LEVELER:
-        return setFlag(ap.wingLeveler, !ap.wingLeveler, "wing leveler");
-
     case HEADING_BUG_INC:
         ap.headingBugDegrees = wrap360(ap.headingBugDegrees + 1.0);
         break;
@@ -465,31 +500,6 @@ std::string HostEvents::apply(uint32_t id, uint32_t data, SimState& state) const
     case HEADING_BUG_SET:
         ap.headingBugDegrees = wrap360(asSigned(data));
         break;
-
-    case AP_ALT_VAR_INC:
-        ap.altitudeFeet += 100.0;
-        return describe("selected altitude %.0f ft", ap.altitudeFeet);
-    case AP_ALT_VAR_DEC:
-        ap.altitudeFeet -= 100.0;
-        return describe("selected altitude %.0f ft", ap.altitudeFeet);
-    case AP_ALT_VAR_SET_ENGLISH:
-        ap.altitudeFeet = asSigned(data);
-        return describe("selected altitude %.0f ft", ap.altitudeFeet);
-    case AP_ALT_VAR_SET_METRIC:
-        ap.altitudeFeet = asSigned(data) * feetPerMetre;
-        return describe("selected altitude %.0f ft", ap.altitudeFeet);
-    case AP_VS_VAR_INC:
-        ap.verticalSpeedFpm += 100.0;
-        return describe("selected vertical speed %.0f fpm", ap.verticalSpeedFpm);
-    case AP_VS_VAR_DEC:
-        ap.verticalSpeedFpm -= 100.0;
-        return describe("selected vertical speed %.0f fpm", ap.verticalSpeedFpm);
-    case AP_VS_VAR_SET_ENGLISH:
-        ap.verticalSpeedFpm = asSigned(data);
-        return describe("selected vertical speed %.0f fpm", ap.verticalSpeedFpm);
-    case AP_VS_VAR_SET_METRIC:
-        ap.verticalSpeedFpm = asSigned(data) * feetPerMetre;
-        return describe("selected vertical speed %.0f fpm", ap.verticalSpeedFpm);
 
     case ELEVATOR_TRIM_SET:
         // The trim set event spans -16384..+16384 for full nose down to full nose up.

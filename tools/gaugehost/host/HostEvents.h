@@ -35,6 +35,9 @@ public:
     // The range the altimeter setting knob turns over.
     double kohlsmanLowMb = 940.0;
     double kohlsmanHighMb = 1050.0;
+
+private:
+    std::string applyOther(uint32_t id, uint32_t data, SimState& state) const;
 };
 
 } // namespace gaugehost
