@@ -31,6 +31,9 @@ struct Resolved {
     int64_t (*counter)() = nullptr;
     int64_t (*frequency)() = nullptr;
 
+    bool documentsDone = false;
+    uint32_t (*documentsFolder)(char16_t* buffer, uint32_t capacity) = nullptr;
+
     bool messageBoxDone = false;
     int32_t (*messageBox)(const char16_t*, const char16_t*, uint32_t) = nullptr;
 };
@@ -134,6 +137,28 @@ int32_t messageBox(const char16_t* text, const char16_t* caption, uint32_t type)
     }
     return r.messageBox ? r.messageBox(text, caption, type)
                         : platform::fallbackMessageBox(text, caption, type);
+}
+
+std::u16string documentsFolder() {
+    Resolved& r = resolved();
+    if (!r.documentsDone) {
+        r.documentsDone = true;
+        r.documentsFolder = lookup<decltype(r.documentsFolder)>("GaugeHost_documentsFolder", nullptr);
+    }
+    // The host gives the folder's length first, then the text; a folder longer than any path the
+    // system can open, or one that changed between the two calls, is not taken.
+    constexpr uint32_t longestPath = 32767;
+    if (r.documentsFolder != nullptr) {
+        const uint32_t length = r.documentsFolder(nullptr, 0);
+        if (length > 0 && length <= longestPath) {
+            std::u16string folder(length + 1, u'\0');
+            if (r.documentsFolder(folder.data(), length + 1) == length && folder[length] == u'\0') {
+                folder.resize(length);
+                return folder;
+            }
+        }
+    }
+    return platform::documentsFolder();
 }
 
 void resetHostServicesForTesting() noexcept { resolved() = Resolved{}; }

@@ -3,6 +3,7 @@
 // and the message box. Each is looked up at first use in the host process, then in its library;
 // without either, the documented fallback applies.
 #include <cstdint>
+#include <string>
 
 namespace host {
 
@@ -41,6 +42,10 @@ int64_t performanceFrequency() noexcept;
 
 // Message box; the answer of the box (1 = OK; -1 or 0 when it could not be shown).
 int32_t messageBox(const char16_t* text, const char16_t* caption, uint32_t type) noexcept;
+
+// The documents folder the state files live under: the host's own when it provides one
+// (GaugeHost_documentsFolder), else the system's (platform::documentsFolder). Empty when unknown.
+std::u16string documentsFolder();
 
 // Forgets every resolved function so that the next call looks them up again (tests only).
 void resetHostServicesForTesting() noexcept;

@@ -1,5 +1,6 @@
 #include "avionics/core/StateFile.h"
 
+#include "host/HostServices.h"
 #include "platform/Platform.h"
 
 #include <algorithm>
@@ -72,7 +73,7 @@ std::u16string StateFile::variantFolder() {
 }
 
 std::u16string StateFile::path(std::u16string_view fileName) {
-    return platform::documentsFolder() + variantFolder() + std::u16string(fileName);
+    return host::documentsFolder() + variantFolder() + std::u16string(fileName);
 }
 
 std::u16string StateFile::path(std::string_view fileName) {

@@ -115,4 +115,21 @@ GpStatus WINAPI GdipSetImageAttributesColorMatrix(GpImageAttributes* attributes,
                                                   const ColourMatrix* greyMatrix, int32_t flags);
 }
 
+// What a host calls around the modules: GDI+ start-up and the image codecs (writing and reading PNG).
+struct GdiplusStartupInput {
+    uint32_t version = 1;
+    void* debugEventCallback = nullptr;
+    BOOL suppressBackgroundThread = FALSE;
+    BOOL suppressExternalCodecs = FALSE;
+};
+
+extern "C" {
+GpStatus WINAPI GdiplusStartup(ULONG_PTR* token, const GdiplusStartupInput* input, void* output);
+GpStatus WINAPI GdipSaveImageToFile(GpImage* image, const WCHAR* fileName, const CLSID* encoder,
+                                    const void* encoderParameters);
+GpStatus WINAPI GdipSaveImageToStream(GpImage* image, IStream* stream, const CLSID* encoder,
+                                      const void* encoderParameters);
+GpStatus WINAPI GdipCreateBitmapFromStream(IStream* stream, GpImage** bitmap);
+}
+
 } // namespace gfx::gdiplus

@@ -1,5 +1,6 @@
 #include "avionics/core/StateFile.h"
 #include "platform/Platform.h"
+#include "tests/support/FakeHost.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -57,6 +58,27 @@ TEST_F(StateFileTest, WithoutZarnLoadedPathsUseTheToviwingFolder) {
 TEST_F(StateFileTest, WithoutADocumentsFolderThePathStartsAtTheVariantFolder) {
     ::unsetenv("HOME");
     EXPECT_EQ(narrow(pathOf("dme")), "/Brelk/FSX/Toviwing/dme");
+}
+
+// A host that gives its own documents folder (a simulator host's sandbox) has the state files there,
+// whatever HOME says; a host that gives none, or a folder no system could open, leaves the system's.
+TEST_F(StateFileTest, TheHostsDocumentsFolderComesBeforeTheSystemsOne) {
+    const std::string sandbox = (home / "sandbox" / "Documents").string();
+    const struct {
+        const char* what;
+        std::u16string hostFolder;
+        std::string expected;
+    } cases[] = {
+        {"the host's folder", platform::fromUtf8(sandbox), sandbox + "/Brelk/FSX/Toviwing/xpdr"},
+        {"no folder from the host", u"", (home / "Documents/Brelk/FSX/Toviwing/xpdr").string()},
+        {"a folder longer than any path", std::u16string(40000, u'x'),
+         (home / "Documents/Brelk/FSX/Toviwing/xpdr").string()},
+    };
+    testing_host::FakeHost host;
+    for (const auto& c : cases) {
+        host.documentsFolder = c.hostFolder;
+        EXPECT_EQ(narrow(pathOf("xpdr")), c.expected) << c.what;
+    }
 }
 
 TEST_F(StateFileTest, ShortBinaryFileGivesNoDataAndALongerOneIsReadFromItsStart) {

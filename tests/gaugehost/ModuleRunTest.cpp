@@ -1,5 +1,6 @@
 // Runs of the test module through the whole host: the contract's order of calls, surfaces, the
 // services the module reaches by name, expectations, screenshots, the log and the state files.
+#include "platform/GaugeHostDC.h"
 #include "tests/gaugehost/TestRecord.h"
 #include "tools/gaugehost/host/Host.h"
 #include "tools/gaugehost/outputs/OutputManifest.h"
@@ -129,7 +130,7 @@ TEST_F(ModuleRun, EachElementGetsAHostSurfaceAndTheHostSeesWhichImagesChanged) {
     GaugeModule::Gauge& b = module.gauges()[1];
     void* const deviceContext = a.element->deviceContext; // a packed field: read by value
     EXPECT_EQ(deviceContext, a.surface->deviceContext()) << "the device context is at element + 0x74";
-    const platform::GaugeHostDC* dc = a.surface->deviceContext();
+    const platform::GaugeHostDC* dc = platform::asGaugeHostDC(a.surface->deviceContext());
     EXPECT_EQ(dc->magic, platform::GAUGE_HOST_DC_MAGIC);
     EXPECT_EQ(dc->width, 64);
     EXPECT_EQ(dc->height, 32);

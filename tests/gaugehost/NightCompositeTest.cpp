@@ -8,8 +8,8 @@ using gaugehost::NightComposite;
 using gaugehost::Surface;
 
 void put(Surface& surface, int x, int y, uint32_t pixel) {
-    platform::GaugeHostDC* dc = surface.deviceContext();
-    dc->pixels[static_cast<size_t>(y) * static_cast<size_t>(dc->stride / 4) + static_cast<size_t>(x)] = pixel;
+    surface.pixels()[static_cast<size_t>(y) * static_cast<size_t>(surface.stride() / 4) +
+                     static_cast<size_t>(x)] = pixel;
 }
 
 TEST(NightComposite, ThePanelIsDimmedAndTheLitLayerAddedPerChannel) {

@@ -314,6 +314,19 @@ FAKE_HOST_EXPORT int64_t GaugeHost_performanceFrequency() {
     FakeHost* h = FakeHost::current();
     return h ? h->frequency : 1000000;
 }
+FAKE_HOST_EXPORT uint32_t GaugeHost_documentsFolder(char16_t* buffer, uint32_t capacity) {
+    FakeHost* h = FakeHost::current();
+    if (h == nullptr) {
+        return 0;
+    }
+    const auto length = static_cast<uint32_t>(h->documentsFolder.size());
+    if (buffer != nullptr && capacity > length) {
+        std::copy(h->documentsFolder.begin(), h->documentsFolder.end(), buffer);
+        buffer[length] = u'\0';
+    }
+    return length;
+}
+
 FAKE_HOST_EXPORT int32_t GaugeHost_messageBox(const char16_t* text, const char16_t* caption, uint32_t type) {
     FakeHost* h = FakeHost::current();
     if (h == nullptr) {

@@ -129,6 +129,8 @@ public:
     };
     std::vector<MessageBox> messageBoxes;
     int32_t messageBoxAnswer = 1;
+    // The folder GaugeHost_documentsFolder gives; empty: the host gives none (answers 0).
+    std::u16string documentsFolder;
 
     // Implementation of the PANELS slots.
     int32_t registerNamedVariable(const char* name);

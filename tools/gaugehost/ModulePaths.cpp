@@ -1,5 +1,7 @@
 #include "tools/gaugehost/ModulePaths.h"
 
+#include "tools/gaugehost/system/System.h"
+
 #include <filesystem>
 #include <system_error>
 
@@ -13,12 +15,13 @@
 namespace gaugehost {
 namespace {
 
-std::string find(const char* fileName, const char* buildTreePath) {
+std::string find(const char* baseName, const char* buildTreePath) {
     namespace fs = std::filesystem;
+    const std::string fileName = std::string(baseName) + os::moduleSuffix();
     std::error_code ec;
-    const fs::path executable = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        const fs::path beside = executable.parent_path() / fileName;
+    const std::string folder = os::executableFolder();
+    if (!folder.empty()) {
+        const fs::path beside = fs::path(folder) / fileName;
         if (fs::is_regular_file(beside, ec)) {
             return beside.string();
         }
@@ -26,13 +29,13 @@ std::string find(const char* fileName, const char* buildTreePath) {
     if (buildTreePath[0] != '\0') {
         return buildTreePath;
     }
-    return ec ? std::string(fileName) : (executable.parent_path() / fileName).string();
+    return folder.empty() ? fileName : (fs::path(folder) / fileName).string();
 }
 
 } // namespace
 
-std::string defaultZarnPath() { return find("Zarn.so", GAUGEHOST_ZARN_PATH); }
+std::string defaultZarnPath() { return find("Zarn", GAUGEHOST_ZARN_PATH); }
 
-std::string defaultIlluminationPath() { return find("Tovi_Illumination.so", GAUGEHOST_ILLUMINATION_PATH); }
+std::string defaultIlluminationPath() { return find("Tovi_Illumination", GAUGEHOST_ILLUMINATION_PATH); }
 
 } // namespace gaugehost

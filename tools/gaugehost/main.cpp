@@ -10,6 +10,7 @@
 #include "tools/gaugehost/scenario/ScenarioParser.h"
 #include "tools/gaugehost/scenario/ScenarioRunner.h"
 #include "tools/gaugehost/serve/LiveRun.h"
+#include "tools/gaugehost/system/System.h"
 #include "tools/gaugehost/world/RealNavaids.h"
 #include "tools/gaugehost/world/World.h"
 #include "tools/gaugehost/world/WorldScenarioReader.h"
@@ -115,8 +116,8 @@ void printSummary(const RunResult& result, const RunOptions& options, Host& host
 }
 
 int listNamed(const CommandLine& command) {
-    char folder[] = "/tmp/gaugehost-named-XXXXXX";
-    if (mkdtemp(folder) == nullptr) {
+    const std::string folder = os::makeTemporaryFolder("gaugehost-named-");
+    if (folder.empty()) {
         std::fprintf(stderr, "gaugehost: error: cannot create a temporary folder\n");
         return 2;
     }
@@ -212,6 +213,7 @@ int serve(const CommandLine& command) {
 } // namespace
 
 int main(int argc, char** argv) {
+    os::prepareProcess();
     if (!sanitizerOwnsSignals) {
         CrashReporter::install();
     }

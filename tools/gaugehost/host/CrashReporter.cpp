@@ -1,9 +1,6 @@
 #include "tools/gaugehost/host/CrashReporter.h"
 
-#include <csignal>
-#include <cstring>
-#include <initializer_list>
-#include <unistd.h>
+#include "tools/gaugehost/system/System.h"
 
 namespace gaugehost {
 namespace {
@@ -17,15 +14,9 @@ struct Context {
     bool inside = false;
 };
 
-volatile sig_atomic_t handling = 0;
 Context context;
 
-void put(const char* text) noexcept {
-    if (text != nullptr) {
-        const ssize_t ignored = write(STDERR_FILENO, text, std::strlen(text));
-        (void)ignored;
-    }
-}
+void put(const char* text) noexcept { os::writeError(text); }
 
 void putNumber(int64_t value) noexcept {
     char digits[24];
@@ -48,30 +39,10 @@ void putNumber(int64_t value) noexcept {
     put(text);
 }
 
-const char* signalName(int signal) noexcept {
-    switch (signal) {
-    case SIGSEGV:
-        return "SIGSEGV (invalid memory access)";
-    case SIGBUS:
-        return "SIGBUS";
-    case SIGFPE:
-        return "SIGFPE (arithmetic error)";
-    case SIGILL:
-        return "SIGILL (illegal instruction)";
-    case SIGABRT:
-        return "SIGABRT (abort)";
-    default:
-        return "a fatal signal";
-    }
-}
-
-void onFatalSignal(int signal) {
-    if (handling != 0) {
-        _exit(3);
-    }
-    handling = 1;
+// Runs once, in the faulting thread, with nothing of the host's state trusted but the context.
+void onFatalFault(const char* fault) {
     put("gaugehost: ");
-    put(signalName(signal));
+    put(fault);
     if (context.inside) {
         put(" inside module ");
         put(context.module);
@@ -92,20 +63,12 @@ void onFatalSignal(int signal) {
     put(", frame ");
     putNumber(context.frame);
     put("; the run cannot continue\n");
-    _exit(3);
+    os::exitNow(3);
 }
 
 } // namespace
 
-void CrashReporter::install() noexcept {
-    for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
-        struct sigaction action {};
-        action.sa_handler = onFatalSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESETHAND;
-        sigaction(signal, &action, nullptr);
-    }
-}
+void CrashReporter::install() noexcept { os::onFatalFault(&onFatalFault); }
 
 void CrashReporter::enter(const char* module, const char* gauge, const char* call, int service) noexcept {
     context.module = module;

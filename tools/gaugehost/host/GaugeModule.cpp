@@ -3,9 +3,11 @@
 #include "tools/gaugehost/host/CrashReporter.h"
 #include "tools/gaugehost/host/Host.h"
 
+#include "tools/gaugehost/system/System.h"
+
 #include <cstring>
-#include <dlfcn.h>
-#include <sys/stat.h>
+#include <filesystem>
+#include <system_error>
 
 namespace gaugehost {
 namespace {
@@ -24,7 +26,7 @@ template <typename T> T readAt(const unsigned char* record, size_t offset) {
 }
 
 std::string baseName(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
+    const size_t slash = path.find_last_of("/\\");
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
@@ -64,23 +66,23 @@ std::pair<int, int> GaugeModule::surfaceSize(const std::string& gaugeName, const
 }
 
 std::unique_ptr<GaugeModule> GaugeModule::load(const std::string& path, Host& host, std::string& error) {
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
         error = "module file not found: " + path;
         return nullptr;
     }
     std::unique_ptr<GaugeModule> module(new GaugeModule(host, path));
+    std::string reason;
     {
         ModuleCall call(module->fileName_.c_str(), nullptr, "load (static constructors)");
-        module->handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        module->handle_ = os::openModule(path, reason);
     }
     if (module->handle_ == nullptr) {
-        const char* reason = dlerror();
-        error = "cannot load " + path + ": " + (reason != nullptr ? reason : "unknown reason");
+        error = "cannot load " + path + ": " + reason;
         return nullptr;
     }
-    module->linkage_ = static_cast<unsigned char*>(dlsym(module->handle_, "Linkage"));
-    module->importTable_ = static_cast<unsigned char*>(dlsym(module->handle_, "ImportTable"));
+    module->linkage_ = static_cast<unsigned char*>(os::moduleSymbol(module->handle_, "Linkage"));
+    module->importTable_ = static_cast<unsigned char*>(os::moduleSymbol(module->handle_, "ImportTable"));
     if (module->linkage_ == nullptr || module->importTable_ == nullptr) {
         error = path + " is not a gauge module: it does not export both Linkage and ImportTable";
         module->unload();
@@ -234,7 +236,7 @@ bool GaugeModule::unload() {
     }
     {
         ModuleCall call(fileName_.c_str(), nullptr, "unload (static destructors)");
-        dlclose(handle_);
+        os::closeModule(handle_);
     }
     handle_ = nullptr;
     linkage_ = nullptr;
@@ -245,19 +247,12 @@ bool GaugeModule::unload() {
     // the module means, so that its static destructors run now and not at process exit.
     int released = 0;
     for (; released < 64; ++released) {
-        void* still = dlopen(path_.c_str(), RTLD_NOW | RTLD_NOLOAD);
-        if (still == nullptr) {
+        ModuleCall call(fileName_.c_str(), nullptr, "unload (static destructors)");
+        if (!os::releaseSelfReference(path_)) {
             break;
         }
-        ModuleCall call(fileName_.c_str(), nullptr, "unload (static destructors)");
-        dlclose(still); // the reference this check took
-        dlclose(still); // one the module held on itself
     }
-    void* still = dlopen(path_.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    const bool gone = still == nullptr;
-    if (still != nullptr) {
-        dlclose(still);
-    }
+    const bool gone = !os::moduleStillLoaded(path_);
     host_.log()
         .record("module_unload")
         .field("file", fileName_)

@@ -28,12 +28,12 @@ std::unique_ptr<Surface> NightComposite::compose(const Surface& panel, const Sur
         return nullptr;
     }
     auto night = std::make_unique<Surface>(panel.width(), panel.height());
-    platform::GaugeHostDC* target = night->deviceContext();
+    uint32_t* target = night->pixels();
     for (int y = 0; y < panel.height(); ++y) {
         for (int x = 0; x < panel.width(); ++x) {
             const size_t at =
-                static_cast<size_t>(y) * static_cast<size_t>(target->stride / 4) + static_cast<size_t>(x);
-            target->pixels[at] = pixel(panel.pixel(x, y), litLayer.pixel(x, y));
+                static_cast<size_t>(y) * static_cast<size_t>(night->stride() / 4) + static_cast<size_t>(x);
+            target[at] = pixel(panel.pixel(x, y), litLayer.pixel(x, y));
         }
     }
     return night;

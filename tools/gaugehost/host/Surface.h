@@ -1,35 +1,41 @@
 #pragma once
-// One element's drawing surface: the pixel buffer and the GaugeHostDC record its device context
-// points at (premultiplied ARGB, rows top-down), as the host contract lays it out for Linux.
-#include "platform/GaugeHostDC.h"
-
+// One element's drawing surface: the pixels a module draws into through the device context the host
+// puts at element + 0x74 (premultiplied ARGB, rows top-down). What that device context is belongs
+// to the system: on Linux the GaugeHostDC record of the host contract, on Windows a memory DC with
+// a DIB section selected, as the simulator gives its gauges.
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
 
 namespace gaugehost {
 
 class Surface {
 public:
     Surface(int width, int height);
+    ~Surface();
     Surface(const Surface&) = delete;
     Surface& operator=(const Surface&) = delete;
 
-    platform::GaugeHostDC* deviceContext() noexcept { return &record_; }
-    int width() const noexcept { return record_.width; }
-    int height() const noexcept { return record_.height; }
-    int stride() const noexcept { return record_.stride; }
-    const uint32_t* pixels() const noexcept { return pixels_.data(); }
+    void* deviceContext() noexcept;
+    int width() const noexcept { return width_; }
+    int height() const noexcept { return height_; }
+    int stride() const noexcept { return stride_; }
+    const uint32_t* pixels() const noexcept { return pixels_; }
+    uint32_t* pixels() noexcept { return pixels_; }
     uint32_t pixel(int x, int y) const noexcept;
-    // True when the record still says what the host wrote into it (a module must never change it).
+    // True when the device context still is what the host made it (a module must never change it).
     bool recordIntact() const noexcept;
 
     // Writes the surface as a PNG file; on failure returns false and says why.
     bool writePng(const std::string& path, std::string& error) const;
 
 private:
-    std::vector<uint32_t> pixels_;
-    platform::GaugeHostDC record_{};
+    struct Target; // the system's drawing target behind the device context
+    std::unique_ptr<Target> target_;
+    int width_ = 0;
+    int height_ = 0;
+    int stride_ = 0;
+    uint32_t* pixels_ = nullptr;
 };
 
 } // namespace gaugehost

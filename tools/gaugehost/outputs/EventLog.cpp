@@ -12,7 +12,7 @@ EventLog::~EventLog() { close(); }
 
 bool EventLog::open(const std::string& path) {
     close();
-    file_ = std::fopen(path.c_str(), "w");
+    file_ = std::fopen(path.c_str(), "wb");
     records_ = 0;
     return file_ != nullptr;
 }

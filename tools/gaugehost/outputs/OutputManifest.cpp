@@ -62,7 +62,7 @@ bool OutputManifest::begin(const std::string& outDir, std::string& error) {
     close();
     removeEarlierRun(outDir);
     const std::string path = (fs::path(outDir) / fileName).string();
-    file_ = std::fopen(path.c_str(), "w");
+    file_ = std::fopen(path.c_str(), "wb");
     if (file_ == nullptr) {
         error = "cannot write " + path;
         return false;

@@ -1,12 +1,13 @@
 #include "tools/gaugehost/outputs/ProgressBar.h"
 
+#include "tools/gaugehost/system/System.h"
 #include <algorithm>
+
 #include <cstdio>
-#include <unistd.h>
 
 namespace gaugehost {
 
-bool ProgressBar::stderrIsTerminal() noexcept { return isatty(STDERR_FILENO) == 1; }
+bool ProgressBar::stderrIsTerminal() noexcept { return os::stderrIsTerminal(); }
 
 void ProgressBar::update(double virtualSeconds, double wallSeconds) noexcept {
     if (lastDraw_ >= 0.0 && wallSeconds - lastDraw_ < 0.1) {

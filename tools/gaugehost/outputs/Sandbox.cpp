@@ -2,11 +2,11 @@
 
 #include "tools/gaugehost/host/Units.h"
 #include "tools/gaugehost/outputs/SyntheticAircraft.h"
+#include "tools/gaugehost/system/System.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 namespace gaugehost {
 namespace fs = std::filesystem;
@@ -66,9 +66,28 @@ bool Sandbox::createOutput(std::string& outDir, std::string& error) {
     return true;
 }
 
-std::string Sandbox::stateFolder(const char* variant) {
+namespace {
+
+// The documents folder prepareHome made, offered to the modules as the host's documents folder.
+std::string& preparedDocuments() {
+    static std::string folder;
+    return folder;
+}
+
+} // namespace
+
+std::string Sandbox::documentsFolder() {
+    if (!preparedDocuments().empty()) {
+        return preparedDocuments();
+    }
     const char* home = std::getenv("HOME");
-    return std::string(home != nullptr ? home : "") + "/Documents/Brelk/FSX/" + variant;
+    return (fs::path(home != nullptr ? home : "") / "Documents").string();
+}
+
+bool Sandbox::documentsPrepared() noexcept { return !preparedDocuments().empty(); }
+
+std::string Sandbox::stateFolder(const char* variant) {
+    return (fs::path(documentsFolder()) / "Brelk" / "FSX" / variant).string();
 }
 
 bool Sandbox::prepareHome(const std::string& outDir, std::string& error) {
@@ -82,7 +101,10 @@ bool Sandbox::prepareHome(const std::string& outDir, std::string& error) {
             return false;
         }
     }
-    setenv("HOME", home.c_str(), 1);
+    // The modules ask the host for the documents folder (GaugeHost_documentsFolder); HOME is set
+    // too, for a module that falls back to the system's folder and for the libraries it uses.
+    preparedDocuments() = (home / "Documents").string();
+    os::setEnvironment("HOME", home.string());
     return true;
 }
 
@@ -123,8 +145,9 @@ bool Sandbox::enterSimFolder(const std::string& outDir, bool rxp, std::string& e
     } else {
         fs::remove(rxpFile, ec);
     }
-    if (chdir(sim.c_str()) != 0) {
-        error = "cannot enter " + sim.string();
+    fs::current_path(sim, ec);
+    if (ec) {
+        error = "cannot enter " + sim.string() + ": " + ec.message();
         return false;
     }
     return true;
@@ -197,7 +220,7 @@ std::optional<std::string> Sandbox::stageTovi(const std::string& outDir, const s
     if (!makeFolder(folder, error)) {
         return std::nullopt;
     }
-    const fs::path staged = folder / "Tovi.so";
+    const fs::path staged = folder / (std::string("Tovi") + os::moduleSuffix());
     if (!copyFile(modulePath, staged, error)) {
         return std::nullopt;
     }

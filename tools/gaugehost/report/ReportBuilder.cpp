@@ -218,9 +218,13 @@ void ReportBuilder::build(FlightReport& report, const Inputs& inputs) {
     verdict.error = result.error;
     for (const ExpectationOutcome& o : result.outcomes) {
         if (!o.ok) {
-            verdict.failures.push_back(
-                {o.where.file + (o.where.line > 0 ? ":" + std::to_string(o.where.line) : std::string()),
-                 o.checkedAt, o.what});
+            // Appended piece by piece: GCC 12 at -O3 warns falsely on "literal" + string here.
+            std::string place = o.where.file;
+            if (o.where.line > 0) {
+                place += ':';
+                place += std::to_string(o.where.line);
+            }
+            verdict.failures.push_back({place, o.checkedAt, o.what});
         }
     }
     verdict.warnings = result.warnings;

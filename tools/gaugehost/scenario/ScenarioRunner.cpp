@@ -1155,7 +1155,7 @@ void ScenarioRunner::finish() {
 }
 
 void ScenarioRunner::writeSummary() {
-    std::ofstream out(options_.outDir + "/summary.json", std::ios::trunc);
+    std::ofstream out(options_.outDir + "/summary.json", std::ios::binary | std::ios::trunc);
     std::string modules;
     for (const std::string& m : result_.modules) {
         modules += (modules.empty() ? "" : ",");

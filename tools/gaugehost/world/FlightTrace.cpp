@@ -24,7 +24,7 @@ void FlightTrace::reserveRows(size_t rows) {
 
 bool FlightTrace::openCsv(const std::string& path, std::string& error) {
     closeCsv();
-    csv_ = std::fopen(path.c_str(), "w");
+    csv_ = std::fopen(path.c_str(), "wb");
     if (csv_ == nullptr) {
         error = "cannot create " + path + ": " + std::strerror(errno);
         return false;
