@@ -123,7 +123,27 @@ struct GdiplusStartupInput {
     BOOL suppressExternalCodecs = FALSE;
 };
 
+constexpr UINT IMAGE_LOCK_MODE_READ = 1;
+
+struct GpRect {
+    INT x, y, width, height;
+};
+
+// A locked bitmap's pixels.
+struct BitmapData {
+    UINT width;
+    UINT height;
+    INT stride;
+    int32_t pixelFormat;
+    void* scan0;
+    UINT_PTR reserved;
+};
+
 extern "C" {
+GpStatus WINAPI GdipCreateBitmapFromFile(const WCHAR* fileName, GpImage** bitmap);
+GpStatus WINAPI GdipBitmapLockBits(GpImage* bitmap, const GpRect* rect, UINT flags, int32_t format,
+                                   BitmapData* data);
+GpStatus WINAPI GdipBitmapUnlockBits(GpImage* bitmap, BitmapData* data);
 GpStatus WINAPI GdiplusStartup(ULONG_PTR* token, const GdiplusStartupInput* input, void* output);
 GpStatus WINAPI GdipSaveImageToFile(GpImage* image, const WCHAR* fileName, const CLSID* encoder,
                                     const void* encoderParameters);

@@ -50,15 +50,22 @@ GaugeModule::~GaugeModule() {
     }
 }
 
+bool GaugeModule::isIlluminationGauge(const std::string& gaugeName) noexcept {
+    static const char* const illuminationGauges[] = {"c2", "c1", "c5", "c7", "vc_gxml", "c9"};
+    for (const char* name : illuminationGauges) {
+        if (gaugeName == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::pair<int, int> GaugeModule::surfaceSize(const std::string& gaugeName, const host::GAUGEHDR& header) {
     if (gaugeName == "avionics" || gaugeName == "lightmap") {
         return {1024, 447};
     }
-    static const char* const illuminationGauges[] = {"c2", "c1", "c5", "c7", "vc_gxml", "c9"};
-    for (const char* name : illuminationGauges) {
-        if (gaugeName == name) {
-            return {1024, 1024};
-        }
+    if (isIlluminationGauge(gaugeName)) {
+        return {1024, 1024};
     }
     const int width = header.defaultSizeX > 0 && header.defaultSizeX <= 4096 ? header.defaultSizeX : 256;
     const int height = header.defaultSizeY > 0 && header.defaultSizeY <= 4096 ? header.defaultSizeY : width;
@@ -149,6 +156,9 @@ void GaugeModule::callModuleInit() {
 void GaugeModule::service(Gauge& gauge, int32_t serviceId) {
     ModuleCall call(fileName_.c_str(), gauge.name.c_str(), "service", serviceId);
     gauge.header->gaugeCallback(gauge.header, serviceId, nullptr);
+    if (gauge.surface) {
+        gauge.surface->markDrawn();
+    }
 }
 
 void GaugeModule::installGauges() {
@@ -162,7 +172,7 @@ void GaugeModule::installGauges() {
             gauge.header->installRoutine(handle_);
         }
         const auto [width, height] = surfaceSize(gauge.name, *gauge.header);
-        gauge.surface = std::make_unique<Surface>(width, height);
+        gauge.surface = std::make_unique<Surface>(width, height, isIlluminationGauge(gauge.name));
         gauge.element->deviceContext = gauge.surface->deviceContext();
         service(gauge, host::PANEL_SERVICE_POST_INSTALL);
         service(gauge, host::PANEL_SERVICE_CONNECT_TO_WINDOW);

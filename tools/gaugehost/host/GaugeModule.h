@@ -37,6 +37,9 @@ public:
 
     // The surface size the host gives a gauge: 1024 x 447 for "avionics" and "lightmap", 1024 x 1024
     // for the illumination gauges, otherwise the header's default size (square when no height).
+    // The illumination module's texture gauges ("c2", "c1", "c5", "c7", "vc_gxml", "c9"): opaque
+    // pictures the module copies its textures onto.
+    static bool isIlluminationGauge(const std::string& gaugeName) noexcept;
     static std::pair<int, int> surfaceSize(const std::string& gaugeName, const host::GAUGEHDR& header);
 
     void callModuleInit();

@@ -1,6 +1,6 @@
 #include "tools/gaugehost/scenario/ScreenshotComparison.h"
 
-#include <cairo.h>
+#include "tools/gaugehost/system/PngFile.h"
 
 #include <cstddef>
 #include <cstdlib>
@@ -20,53 +20,34 @@ uint32_t dimmed(uint32_t pixel) {
     return out;
 }
 
-bool writePng(std::vector<uint32_t>& pixels, int width, int height, const std::string& path) {
-    const int stride = width * 4;
-    cairo_surface_t* image = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(pixels.data()), CAIRO_FORMAT_ARGB32, width, height, stride);
-    cairo_status_t status = cairo_surface_status(image);
-    if (status == CAIRO_STATUS_SUCCESS) {
-        status = cairo_surface_write_to_png(image, path.c_str());
-    }
-    cairo_surface_destroy(image);
-    return status == CAIRO_STATUS_SUCCESS;
-}
-
 } // namespace
 
 ScreenshotComparison::Outcome ScreenshotComparison::compare(const Surface& actual,
                                                             const std::string& referencePath, int tolerance,
                                                             const std::string& differencePath) {
     Outcome outcome;
-    cairo_surface_t* reference = cairo_image_surface_create_from_png(referencePath.c_str());
-    if (cairo_surface_status(reference) != CAIRO_STATUS_SUCCESS) {
-        outcome.problem = std::string("cannot read the reference ") + referencePath + ": " +
-                          cairo_status_to_string(cairo_surface_status(reference));
-        cairo_surface_destroy(reference);
+    std::string reason;
+    const std::optional<os::PngPicture> reference = os::readPng(referencePath, reason);
+    if (!reference) {
+        outcome.problem = std::string("cannot read the reference ") + referencePath + ": " + reason;
         return outcome;
     }
-    cairo_surface_flush(reference);
-    const int width = cairo_image_surface_get_width(reference);
-    const int height = cairo_image_surface_get_height(reference);
-    const cairo_format_t format = cairo_image_surface_get_format(reference);
-    if (width != actual.width() || height != actual.height() ||
-        (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24)) {
+    const int width = reference->width;
+    const int height = reference->height;
+    if (width != actual.width() || height != actual.height()) {
         outcome.problem = "the reference " + referencePath + " is " + std::to_string(width) + " x " +
                           std::to_string(height) + ", the surface " + std::to_string(actual.width()) + " x " +
                           std::to_string(actual.height());
-        cairo_surface_destroy(reference);
         return outcome;
     }
-    // Both are premultiplied ARGB as cairo keeps it, so the values compare directly.
-    const unsigned char* data = cairo_image_surface_get_data(reference);
-    const int stride = cairo_image_surface_get_stride(reference);
+    // Both are premultiplied ARGB, so the values compare directly.
     std::vector<uint32_t> difference(static_cast<size_t>(width) * static_cast<size_t>(height));
     for (int y = 0; y < height; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
         for (int x = 0; x < width; ++x) {
             const uint32_t have = actual.pixel(x, y);
-            // An opaque picture is read without alpha (its top byte is undefined).
-            const uint32_t want = format == CAIRO_FORMAT_RGB24 ? (row[x] | 0xFF000000u) : row[x];
+            const uint32_t want =
+                reference
+                    ->pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
             bool same = true;
             for (int shift : {24, 16, 8, 0}) {
                 const int a = static_cast<int>((have >> shift) & 0xFFu);
@@ -78,11 +59,10 @@ ScreenshotComparison::Outcome ScreenshotComparison::compare(const Surface& actua
                 same ? dimmed(have) : differenceColour;
         }
     }
-    cairo_surface_destroy(reference);
     outcome.compared = true;
     if (outcome.differing > 0 && !differencePath.empty() &&
-        !writePng(difference, width, height, differencePath)) {
-        outcome.problem = "cannot write " + differencePath;
+        !os::writePng(differencePath, difference.data(), width, height, width * 4, reason)) {
+        outcome.problem = "cannot write " + differencePath + ": " + reason;
     }
     return outcome;
 }

@@ -1,13 +1,9 @@
 // The Windows surface: a memory DC with a 32-bit top-down DIB section selected, as the simulator
-// gives its gauges; PNG through GDI+'s own encoder.
+// gives its gauges.
 #include "tools/gaugehost/host/Surface.h"
-
-#include "platform/graphics/GdiplusFlat.h"
-#include "tools/gaugehost/system/GdiplusSession.h"
 
 #include <windows.h>
 
-#include <filesystem>
 #include <stdexcept>
 
 namespace gaugehost {
@@ -28,8 +24,8 @@ struct Surface::Target {
     }
 };
 
-Surface::Surface(int width, int height)
-    : target_(std::make_unique<Target>()), width_(width), height_(height) {
+Surface::Surface(int width, int height, bool opaque)
+    : target_(std::make_unique<Target>()), width_(width), height_(height), opaque_(opaque) {
     stride_ = width * 4;
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
@@ -51,35 +47,26 @@ Surface::Surface(int width, int height)
 
 Surface::~Surface() = default;
 
+void Surface::settle() const noexcept {
+    if (!drawn_) {
+        return;
+    }
+    drawn_ = false;
+    GdiFlush(); // GDI may still hold drawing for the DIB section
+    // GDI leaves the top byte of a 32-bit DIB at 0 (a BI_RGB bitmap has no alpha); the simulator
+    // shows such a surface as the opaque picture it is, as the Linux stand-in of GDI writes it.
+    if (opaque_) {
+        const size_t count = static_cast<size_t>(stride_ / 4) * static_cast<size_t>(height_);
+        for (size_t i = 0; i < count; ++i) {
+            pixels_[i] |= 0xFF000000u;
+        }
+    }
+}
+
 void* Surface::deviceContext() noexcept { return target_->dc; }
 
 bool Surface::recordIntact() const noexcept {
     return GetCurrentObject(target_->dc, OBJ_BITMAP) == target_->bitmap;
-}
-
-bool Surface::writePng(const std::string& path, std::string& error) const {
-    if (!os::GdiplusSession::start()) {
-        error = "GDI+ is not running";
-        return false;
-    }
-    namespace gp = gfx::gdiplus;
-    gp::GpImage* image = nullptr;
-    // GDI+ only reads the pixels here; the const_cast is for its C signature.
-    gp::GpStatus status =
-        gp::GdipCreateBitmapFromScan0(width_, height_, stride_, gp::PIXEL_FORMAT_32BPP_PARGB,
-                                      reinterpret_cast<BYTE*>(const_cast<uint32_t*>(pixels_)), &image);
-    if (status == 0) {
-        const std::wstring file = std::filesystem::path(std::u8string(path.begin(), path.end())).wstring();
-        status = gp::GdipSaveImageToFile(image, file.c_str(), &os::GdiplusSession::pngEncoder(), nullptr);
-    }
-    if (image != nullptr) {
-        gp::GdipDisposeImage(image);
-    }
-    if (status != 0) {
-        error = "GDI+ status " + std::to_string(status);
-        return false;
-    }
-    return true;
 }
 
 } // namespace gaugehost
