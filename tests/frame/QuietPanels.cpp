@@ -26,7 +26,22 @@ double getThunk(int32_t id) {
     gCurrent->record({false, id, 0, 0});
     return gCurrent->value(id);
 }
-void setThunk(int32_t id, double value) { gCurrent->setValue(id, value); }
+void setThunk(int32_t id, double value) {
+    gCurrent->noteWrite(id);
+    gCurrent->setValue(id, value);
+}
+int32_t calculatorThunk(const char*, double* f, int32_t* i, const char** s) {
+    if (f != nullptr) {
+        *f = 0.0;
+    }
+    if (i != nullptr) {
+        *i = 0;
+    }
+    if (s != nullptr) {
+        *s = gCurrent->title.c_str();
+    }
+    return 1;
+}
 int32_t unitsThunk(const char* unit) { return gCurrent->unitId(unit); }
 int32_t varEnumThunk(const char* name) { return gCurrent->simVarId(name); }
 double varGetThunk(int32_t variable, int32_t unit, int32_t index) {
@@ -54,6 +69,7 @@ QuietPanels::QuietPanels() : slots_(host::panels_offset::tableSize / sizeof(void
     putSlot(slots_, aircraft_varget, &varGetThunk);
     putSlot(slots_, trigger_key_event, &keyEventThunk);
     putSlot(slots_, lookup_var, &lookupVarThunk);
+    putSlot(slots_, execute_calculator_code, &calculatorThunk);
     names_.reserve(values_.size());
     simVarValues_.reserve(256);
     gCurrent = this;
@@ -112,6 +128,11 @@ double QuietPanels::simVar(int32_t variable, int32_t unit, int32_t index) const 
         if (entry.variable == variable && entry.unit == unit && entry.index == index) {
             return entry.value;
         }
+    }
+    // Kept, so that a test can later drive every variable the module reads; within the room reserved
+    // at construction, which a frame never outgrows once every variable has been read.
+    if (simVarValues_.size() < simVarValues_.capacity()) {
+        simVarValues_.push_back({variable, unit, index, 0.0});
     }
     return 0.0;
 }

@@ -32,6 +32,27 @@ public:
     int32_t simVarId(const char* name);
     double simVar(int32_t variable, int32_t unit, int32_t index) const noexcept;
     int32_t keyEvents = 0;
+    // What "(A:TITLE, string)" gives through execute_calculator_code.
+    std::string title = "Zarnwing 172 Trainer";
+
+    // The registered named variables (ids 0 .. nameCount() - 1) and whether the module has written
+    // each one through the table since the last clearWritten().
+    size_t nameCount() const noexcept {
+        return names_.size() < values_.size() ? names_.size() : values_.size();
+    }
+    const std::string& name(int32_t id) const { return names_[static_cast<size_t>(id)]; }
+    bool written(int32_t id) const noexcept {
+        return id >= 0 && static_cast<size_t>(id) < written_.size() && written_[static_cast<size_t>(id)];
+    }
+    void clearWritten() noexcept { written_.fill(false); }
+    void noteWrite(int32_t id) noexcept {
+        if (id >= 0 && static_cast<size_t>(id) < written_.size()) {
+            written_[static_cast<size_t>(id)] = true;
+        }
+    }
+    // The simulation variables read so far (variable, unit, index), and a write of one of them by id.
+    size_t simVarCount() const noexcept { return simVarValues_.size(); }
+    void setSimVarAt(size_t n, double value) noexcept { simVarValues_[n].value = value; }
 
     // The reads of named and simulation variables made through the table while recording is on, in
     // order (at most `MAX_RECORDED_READS`; recording allocates nothing).
@@ -69,7 +90,8 @@ private:
     std::array<double, 512> values_{};
     std::vector<std::string> units_;
     std::vector<std::string> simVars_;
-    std::vector<SimVarValue> simVarValues_;
+    mutable std::vector<SimVarValue> simVarValues_;
+    std::array<bool, 512> written_{};
     bool recording_ = false;
     size_t recordedCount_ = 0;
     std::array<Read, MAX_RECORDED_READS> recorded_{};

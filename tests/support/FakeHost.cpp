@@ -277,7 +277,7 @@ FAKE_HOST_EXPORT int32_t SimConnect_SetNotificationGroupPriority(void* handle, u
 }
 FAKE_HOST_EXPORT int32_t SimConnect_TransmitClientEvent(void* handle, uint32_t object, uint32_t eventId,
                                                         uint32_t data, uint32_t group, uint32_t flags) {
-    if (FakeHost* h = FakeHost::current()) {
+    if (FakeHost* h = FakeHost::current(); h != nullptr && h->keepLogs) {
         h->simConnectCalls.push_back(
             {"TransmitClientEvent", handle, "", {object, eventId, data, group, flags}});
         h->transmissions.push_back({object, eventId, data, group, flags});
@@ -289,16 +289,18 @@ FAKE_HOST_EXPORT int32_t S_CreateSoundOgg(int32_t soundId, int32_t loop) {
     if (h == nullptr) {
         return 0;
     }
-    h->soundCalls.push_back({"create", soundId, loop, h->clockMs});
+    if (h->keepLogs) {
+        h->soundCalls.push_back({"create", soundId, loop, h->clockMs});
+    }
     return h->nextSoundHandle++;
 }
 FAKE_HOST_EXPORT void S_Play(int32_t handle) {
-    if (FakeHost* h = FakeHost::current()) {
+    if (FakeHost* h = FakeHost::current(); h != nullptr && h->keepLogs) {
         h->soundCalls.push_back({"play", handle, 0, h->clockMs});
     }
 }
 FAKE_HOST_EXPORT void S_Stop(int32_t handle) {
-    if (FakeHost* h = FakeHost::current()) {
+    if (FakeHost* h = FakeHost::current(); h != nullptr && h->keepLogs) {
         h->soundCalls.push_back({"stop", handle, 0, h->clockMs});
     }
 }

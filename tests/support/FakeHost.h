@@ -102,6 +102,10 @@ public:
     void deliverEvent(uint32_t eventId, uint32_t data);
     void deliverMessage(const std::vector<uint8_t>& message);
 
+    // False: the SimConnect sends and the sound calls are answered without being logged, so that a
+    // long run through this host allocates nothing of its own.
+    bool keepLogs = true;
+
     // Sound library.
     struct SoundCall {
         std::string call; // "create", "play", "stop"

@@ -1,0 +1,390 @@
+// Both built modules, loaded as a host loads them, run for many frames while every host variable they
+// bind (every named variable registered, every simulation variable read) follows a seeded random walk
+// that also visits NaN, both infinities, +-1e308 and denormals. Between frames the host re-sends its
+// VOR list. The run must not crash or trip a sanitizer, allocate nothing from install on (apart from
+// the frames that open a state file, whose stdio stream allocates, and those in which the clock
+// recomposes its lit faces after a light knob moved, both counted and printed), leave the autopilot's
+// servo outputs finite whenever they are written, and keep its memory bounded.
+//
+// 100,000 frames in optimised builds; 4,000 in debug builds, so that the debug suite stays quick. The
+// environment variable ZARN_SOAK_FRAMES sets another count (the long run: ZARN_SOAK_FRAMES=100000).
+#include "host/HostRecords.h"
+#include "host/Numeric.h"
+#include "platform/GaugeHostDC.h"
+#include "tests/frame/QuietPanels.h"
+#include "tests/support/AllocationCounter.h"
+#include "tests/support/FakeHost.h"
+#include "tests/support/PoweredStack.h"
+#include "tests/support/VorListMessage.h"
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+// Files the modules opened: a state file is opened only on a pilot's action (a VFR button, a channel
+// saved), and its stdio stream allocates its buffer; the frames that open one are told apart.
+int gFileOpens = 0;
+} // namespace
+
+// In front of the C library's, for the modules loaded into this program (exported, so that they see it).
+extern "C" __attribute__((visibility("default"))) std::FILE* fopen(const char* path, const char* mode) {
+    using Open = std::FILE* (*)(const char*, const char*);
+    static const auto real = reinterpret_cast<Open>(::dlsym(RTLD_NEXT, "fopen"));
+    ++gFileOpens;
+    return real(path, mode);
+}
+extern "C" __attribute__((visibility("default"))) std::FILE* fopen64(const char* path, const char* mode) {
+    return fopen(path, mode);
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int soakFrames() {
+    if (const char* text = std::getenv("ZARN_SOAK_FRAMES")) {
+        const int frames = std::atoi(text);
+        if (frames > 0) {
+            return frames;
+        }
+    }
+#if defined(NDEBUG)
+    return 100000;
+#else
+    return 4000;
+#endif
+}
+
+// A 1024 x 1024 24-bit lighting texture.
+void writeTexture(const fs::path& path, int seed) {
+    constexpr int EDGE = 1024;
+    std::vector<uint8_t> bytes(54 + std::size_t{EDGE} * EDGE * 3, 0);
+    auto put = [&bytes](size_t offset, uint32_t value, size_t size) {
+        for (size_t i = 0; i < size; ++i) {
+            bytes[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+        }
+    };
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    put(2, static_cast<uint32_t>(bytes.size()), 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, EDGE, 4);
+    put(22, EDGE, 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    for (size_t n = 54; n < bytes.size(); ++n) {
+        bytes[n] = static_cast<uint8_t>((n * 7 + static_cast<size_t>(seed) * 53) & 0xFF);
+    }
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// An aircraft folder with the illumination module in its panel folder and every lighting texture.
+class Aircraft {
+public:
+    Aircraft() {
+        root_ = fs::temp_directory_path() / ("soak-" + std::to_string(::getpid()));
+        fs::remove_all(root_);
+        fs::create_directories(root_ / "panel");
+        fs::create_directories(root_ / "texture");
+        fs::copy_file(TOVI_MODULE_PATH, root_ / "panel" / "Tovi_Illumination.so");
+        std::ofstream(root_ / "aircraft.cfg") << "[fltsim.0]\ntitle=Zarnwing 172 Trainer\ntexture=\n";
+        int seed = 1;
+        for (const char* file : {"tovi_c2_l.bmp", "tovi_c2_l_fuelselector.bmp", "tovi_c1_l.bmp",
+                                 "tovi_c5_l.bmp", "tovi_c7_l.bmp", "tovi_c7_l_radiostack.bmp",
+                                 "vc_gxml_l1.bmp", "vc_gxml_l2.bmp", "tovi_c9_l.bmp", "tovi_c9_l2.bmp"}) {
+            writeTexture(root_ / "texture" / file, seed++);
+        }
+        // The avionics module's state files (it is loaded as Zarn.so: the first variant's folder).
+        home_ = root_ / "home";
+        fs::create_directories(home_ / "Documents" / "Brelk" / "FSX" / "Zarnwing");
+        ::setenv("HOME", home_.c_str(), 1);
+    }
+    ~Aircraft() {
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+    std::string illuminationModule() const { return (root_ / "panel" / "Tovi_Illumination.so").string(); }
+
+private:
+    fs::path root_;
+    fs::path home_;
+};
+
+// One loaded module with a surface for each of its gauges.
+template <int GaugeCount> class Module {
+public:
+    Module(const std::string& path, frame_tests::QuietPanels& panels, int width, int height) {
+        library_ = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (library_ == nullptr) {
+            ADD_FAILURE() << ::dlerror();
+            return;
+        }
+        linkage_ = static_cast<host::LinkageRecord<GaugeCount>*>(::dlsym(library_, "Linkage"));
+        auto* imports = static_cast<host::ImportTable*>(::dlsym(library_, "ImportTable"));
+        if (linkage_ == nullptr || imports == nullptr) {
+            ADD_FAILURE() << "no Linkage or ImportTable in " << path;
+            linkage_ = nullptr;
+            return;
+        }
+        panels.attach(*imports);
+        for (int gauge = 0; gauge < GaugeCount; ++gauge) {
+            pixels_[gauge].assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+            surfaces_[gauge] = {platform::GAUGE_HOST_DC_MAGIC, width, height, width * 4,
+                                pixels_[gauge].data()};
+        }
+    }
+    ~Module() {
+        if (linkage_ != nullptr) {
+            for (int gauge = 0; gauge < GaugeCount; ++gauge) {
+                service(gauge, host::PANEL_SERVICE_PRE_KILL);
+                linkage_->gauges[gauge]->killRoutine();
+            }
+            linkage_->moduleDeinit();
+        }
+        if (library_ != nullptr) {
+            ::dlclose(library_);
+        }
+    }
+    Module(const Module&) = delete;
+    Module& operator=(const Module&) = delete;
+
+    bool ok() const { return linkage_ != nullptr; }
+    void start() {
+        linkage_->moduleInit();
+        for (int gauge = 0; gauge < GaugeCount; ++gauge) {
+            host::GAUGEHDR* header = linkage_->gauges[gauge];
+            service(gauge, host::PANEL_SERVICE_PRE_INSTALL);
+            header->installRoutine(nullptr);
+            header->elementList[0]->deviceContext = &surfaces_[gauge];
+            service(gauge, host::PANEL_SERVICE_POST_INSTALL);
+            service(gauge, host::PANEL_SERVICE_CONNECT_TO_WINDOW);
+        }
+    }
+    void preUpdate() {
+        for (int gauge = 0; gauge < GaugeCount; ++gauge) {
+            service(gauge, host::PANEL_SERVICE_PRE_UPDATE);
+        }
+    }
+    void preDraw() {
+        for (int gauge = 0; gauge < GaugeCount; ++gauge) {
+            service(gauge, host::PANEL_SERVICE_PRE_DRAW);
+        }
+    }
+
+private:
+    void service(int gauge, int32_t id) {
+        host::GAUGEHDR* header = linkage_->gauges[gauge];
+        header->gaugeCallback(header, id, nullptr);
+    }
+
+    void* library_ = nullptr;
+    host::LinkageRecord<GaugeCount>* linkage_ = nullptr;
+    std::array<std::vector<uint32_t>, GaugeCount> pixels_;
+    std::array<platform::GaugeHostDC, GaugeCount> surfaces_{};
+};
+
+// A small 64-bit generator of our own, so that every run walks the same way.
+class Walk {
+public:
+    explicit Walk(uint64_t seed) : state_(seed) {}
+    uint64_t next() {
+        state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
+        return state_ >> 17;
+    }
+    double unit() { return static_cast<double>(next() % 1000000) / 1000000.0; }
+
+    // The next value of a variable: mostly unchanged, sometimes a small step or a jump to a switch
+    // position, now and then one of the values a host should never send but may.
+    double step(double value) {
+        const uint64_t roll = next() % 1000;
+        if (roll < 960) {
+            return value;
+        }
+        if (roll < 975) {
+            return (std::isfinite(value) ? value : 0.0) + (unit() - 0.5) * 4.0;
+        }
+        if (roll < 990) {
+            return static_cast<double>(next() % 6); // switch and knob positions
+        }
+        constexpr double extremes[] = {std::numeric_limits<double>::quiet_NaN(),
+                                       std::numeric_limits<double>::infinity(),
+                                       -std::numeric_limits<double>::infinity(),
+                                       1e308,
+                                       -1e308,
+                                       std::numeric_limits<double>::denorm_min(),
+                                       -std::numeric_limits<double>::denorm_min(),
+                                       2147483648.0,
+                                       -2147483649.0,
+                                       13.8};
+        return extremes[next() % (sizeof extremes / sizeof extremes[0])];
+    }
+
+private:
+    uint64_t state_;
+};
+
+long residentKiB() {
+    long pages = 0;
+    long resident = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) {
+            resident = 0;
+        }
+        std::fclose(statm);
+    }
+    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+TEST(Soak, BothModulesRunOnWhateverTheHostVariablesHold) {
+    Aircraft aircraft;
+    testing_host::FakeHost services; // found by name: time, SimConnect, sound, message box
+    frame_tests::QuietPanels panels;
+    testing_host::powerEveryDevice(panels);
+    panels.set("GlareshieldLightKnob", 4.0);
+    panels.set("PanelLightKnob", 4.0);
+    Module<2> avionics(ZARN_MODULE_PATH, panels, 1024, 447);
+    Module<6> illumination(aircraft.illuminationModule(), panels, 1024, 1024);
+    ASSERT_TRUE(avionics.ok() && illumination.ok());
+    avionics.start();
+    illumination.start();
+    ASSERT_NE(services.dispatch, nullptr) << "the avionics module subscribed to nothing";
+    EXPECT_TRUE(services.messageBoxes.empty()) << "the illumination module did not load its textures";
+
+    const std::vector<uint8_t> stations = testing_host::vorListMessage(
+        {{"ZN", 108050000, 47.2, 11.0, 0.0, 1 | 8}, {"OEV", 113900000, 47.5, 11.5, 0.0, 1 | 8}});
+    auto frame = [&](int32_t milliseconds) {
+        services.advanceMs(milliseconds);
+        avionics.preUpdate();
+        illumination.preUpdate();
+        services.dispatch(stations.data(), static_cast<uint32_t>(stations.size()), services.dispatchContext);
+        avionics.preDraw();
+        illumination.preDraw();
+    };
+    // A few frames first, so that every variable the modules read has been read once.
+    for (int i = 0; i < 60; ++i) {
+        frame(55);
+    }
+    const int servoIds[] = {panels.registerName("AileronPosition"), panels.registerName("ElevatorPosition")};
+    services.keepLogs = false; // the host's own logs would allocate
+    Walk walk(20261225);
+    std::vector<double> named(panels.nameCount());
+    std::vector<double> simVars(panels.simVarCount());
+    for (size_t id = 0; id < named.size(); ++id) {
+        named[id] = panels.value(static_cast<int32_t>(id));
+    }
+    std::vector<double> powering(named.size(), 0.0);
+    for (const auto& [name, value] : testing_host::poweredStack) {
+        const auto id = static_cast<size_t>(panels.registerName(name));
+        if (id < powering.size()) {
+            powering[id] = value;
+        }
+    }
+    const auto apButton = static_cast<size_t>(panels.registerName("kap140_ap_button"));
+    ASSERT_LT(apButton, named.size()) << "the autopilot registered no AP button";
+    const long residentAtStart = residentKiB();
+    const int frames = soakFrames();
+    std::set<int> nonFiniteServos;
+    std::set<std::string> nonFiniteWritten;
+    int servoWrites = 0;
+    uint64_t madeAllocations = 0;
+    uint64_t madeReleases = 0;
+    int frameswithFiles = 0;
+    int recomposingFrames = 0;
+    uint64_t recomposingAllocations = 0;
+    const int32_t panelKnob = panels.registerName("PanelLightKnob");
+    const int32_t glareshieldKnob = panels.registerName("GlareshieldLightKnob");
+    auto knobPositions = [&] {
+        return std::pair{host::truncToInt32(panels.value(panelKnob)),
+                         host::truncToInt32(panels.value(glareshieldKnob))};
+    };
+    auto composedKnobs = knobPositions(); // as the clock last composed its faces
+    for (int n = 0; n < frames; ++n) {
+        for (size_t id = 0; id < named.size(); ++id) {
+            named[id] = walk.step(named[id]);
+            // The buses and power switches come back on soon after a wild value, so that the devices
+            // spend most of the run powered and working.
+            if (powering[id] != 0.0 && walk.next() % 8 == 0) {
+                named[id] = powering[id];
+            }
+            panels.setValue(static_cast<int32_t>(id), named[id]);
+        }
+        // The pilot engages the autopilot now and then (the AP button held for about a second), so that
+        // its channels fly and drive the servos.
+        if (n % 400 == 100 || n % 400 == 130) {
+            named[apButton] = n % 400 == 100 ? 1.0 : 0.0;
+            panels.setValue(static_cast<int32_t>(apButton), named[apButton]);
+        }
+        for (size_t n2 = 0; n2 < simVars.size() && n2 < panels.simVarCount(); ++n2) {
+            simVars[n2] = walk.step(simVars[n2]);
+            panels.setSimVarAt(n2, simVars[n2]);
+        }
+        // Mostly 18 to 60 frames per second; now and then a long pause.
+        const int opensBefore = gFileOpens;
+        const uint64_t allocations = testing_support::allocationCount();
+        const uint64_t releases = testing_support::releaseCount();
+        frame(walk.next() % 200 == 0 ? 5000 : 17 + static_cast<int32_t>(walk.next() % 40));
+        const uint64_t allocated = testing_support::allocationCount() - allocations;
+        const uint64_t released = testing_support::releaseCount() - releases;
+        if (gFileOpens != opensBefore) {
+            ++frameswithFiles; // a state file read or written: its stream's buffer comes and goes
+        } else if (allocated != 0 && knobPositions() != composedKnobs) {
+            // The clock recomposes its lit faces at its first repaint after a light knob moved to
+            // another position, with drawing contexts made for the purpose: known, counted apart.
+            composedKnobs = knobPositions();
+            ++recomposingFrames;
+            recomposingAllocations += allocated;
+        } else {
+            madeAllocations += allocated;
+            madeReleases += released;
+        }
+        for (size_t id = 0; id < named.size(); ++id) {
+            if (panels.written(static_cast<int32_t>(id)) &&
+                !std::isfinite(panels.value(static_cast<int32_t>(id)))) {
+                nonFiniteWritten.insert(panels.name(static_cast<int32_t>(id)));
+            }
+        }
+        for (const int id : servoIds) {
+            if (panels.written(id)) {
+                ++servoWrites;
+                if (!std::isfinite(panels.value(id))) {
+                    nonFiniteServos.insert(id);
+                }
+            }
+        }
+        panels.clearWritten();
+    }
+    EXPECT_EQ(madeAllocations, 0u) << "over " << frames << " frames";
+    EXPECT_EQ(madeReleases, 0u) << "over " << frames << " frames";
+    // Outputs that pass a host value on (the heading card, the selected altitude) carry what they were
+    // given; they are listed, not judged.
+    for (const std::string& name : nonFiniteWritten) {
+        std::printf("soak: written as a value that is not a finite number: %s\n", name.c_str());
+    }
+    std::printf("soak: %d frames, %d servo writes, %d opened a state file, %d recomposed the clock's faces "
+                "(%llu allocations)\n",
+                frames, servoWrites, frameswithFiles, recomposingFrames,
+                static_cast<unsigned long long>(recomposingAllocations));
+    for (const int id : nonFiniteServos) {
+        ADD_FAILURE() << panels.name(id) << " was written as a value that is not a finite number";
+    }
+    EXPECT_LT(residentKiB() - residentAtStart, 16 * 1024) << "resident memory grew";
+}
+
+} // namespace
