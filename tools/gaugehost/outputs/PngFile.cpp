@@ -1,6 +1,7 @@
 #include "tools/gaugehost/outputs/PngFile.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <csetjmp>
 #include <cstdio>
@@ -60,6 +61,7 @@ bool PngFile::write(const std::string& path, const uint32_t* pixels, int width, 
     }
     png_init_io(png, file);
     png_set_compression_level(png, compressionLevel);
+    png_set_compression_strategy(png, Z_RLE);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,

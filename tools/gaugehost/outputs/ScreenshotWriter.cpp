@@ -9,7 +9,7 @@ namespace gaugehost {
 
 ScreenshotWriter::ScreenshotWriter(unsigned threads) {
     if (threads == 0) {
-        threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+        threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
     }
     for (unsigned i = 0; i < threads; ++i) {
         threads_.emplace_back([this] { work(); });

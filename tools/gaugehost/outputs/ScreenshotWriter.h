@@ -16,7 +16,7 @@ public:
     // Copies waiting beyond this many make a frame wait, so memory stays bounded on a fast loop.
     static constexpr size_t mostWaiting = 64;
 
-    explicit ScreenshotWriter(unsigned threads = 0); // 0: as many as the machine has, at most 4
+    explicit ScreenshotWriter(unsigned threads = 0); // 0: as many as the machine has, at most 8
     ~ScreenshotWriter();
     ScreenshotWriter(const ScreenshotWriter&) = delete;
     ScreenshotWriter& operator=(const ScreenshotWriter&) = delete;

@@ -6,12 +6,14 @@
 #include "tools/gaugehost/report/Thumbnail.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 namespace gaugehost::world {
 namespace {
@@ -333,6 +335,35 @@ void FlightReport::renderVerdict(std::string& out) const {
     }
 }
 
+namespace {
+
+// Each picture as base64 for its data URI, a small copy of it when it is large, on a few threads.
+std::vector<std::string> encodePictures(const std::vector<std::vector<uint8_t>>& pictures) {
+    std::vector<std::string> encoded(pictures.size());
+    std::atomic<size_t> next{0};
+    auto work = [&]() {
+        for (size_t i = next++; i < pictures.size(); i = next++) {
+            std::optional<std::vector<uint8_t>> small;
+            if (pictures[i].size() > largestEmbedded) {
+                small = Thumbnail::png(pictures[i], thumbnailWidth, thumbnailHeight);
+            }
+            encoded[i] = Base64::encode(small ? *small : pictures[i]);
+        }
+    };
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    std::vector<std::thread> workers;
+    for (unsigned t = 1; t < threads && t < pictures.size(); ++t) {
+        workers.emplace_back(work);
+    }
+    work();
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+    return encoded;
+}
+
+} // namespace
+
 void FlightReport::renderPicture(std::string& out, const std::string& path, const std::string& caption) {
     std::vector<uint8_t> bytes;
     if (!readFile(path, bytes) || bytes.empty()) {
@@ -387,6 +418,11 @@ void FlightReport::renderScreenshots(std::string& out) const {
     };
     std::vector<Shown> shown;
     std::vector<uint8_t> bytes;
+    // The page is put together at the end: the pictures' text (small copies of the large ones, the
+    // slow part) is made by a few threads meanwhile, piece i of the page followed by picture i.
+    std::vector<std::string> pieces;
+    std::vector<std::vector<uint8_t>> pictures;
+    const size_t pageStart = out.size();
     const ReportScreenshot* groupStart = nullptr;
     int pictureNumber = 0;
     std::string unchanged; // of the current moment: "c1 (0.50 s), c5 (0.50 s)"
@@ -427,15 +463,21 @@ void FlightReport::renderScreenshots(std::string& out) const {
         out += "<figure id=\"" + anchor + "\"><a href=\"" + SvgPlot::escape(fileName(shot->path)) +
                "\" title=\"full size\"><img alt=\"" + SvgPlot::escape(caption) +
                "\" src=\"data:image/png;base64,";
-        std::optional<std::vector<uint8_t>> small;
-        if (bytes.size() > largestEmbedded) {
-            small = Thumbnail::png(bytes, thumbnailWidth, thumbnailHeight);
-        }
-        out += Base64::encode(small ? *small : bytes);
+        pieces.push_back(out.substr(pageStart));
+        out.resize(pageStart);
+        pictures.push_back(bytes);
         out += "\"/></a><figcaption>" + SvgPlot::escape(caption) + "</figcaption></figure>\n";
         shown.push_back({bytes, anchor, shot->seconds});
     }
     closeGroup();
+    const std::string rest = out.substr(pageStart);
+    out.resize(pageStart);
+    const std::vector<std::string> encoded = encodePictures(pictures);
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        out += pieces[i];
+        out += encoded[i];
+    }
+    out += rest;
 }
 
 void FlightReport::renderPlot(std::string& out, const ReportPlot& plot, double start, double end) const {
