@@ -35,6 +35,10 @@ protected:
         host.setSimVar("INDICATED ALTITUDE", "feet", 3, 5450.0);
         host.setSimVar("KOHLSMAN SETTING MB", "Millibars", 3, 1013.0);
     }
+    void tap(const char* button) {
+        press(button);
+        release(button);
+    }
     void loadAt(Knob knob) {
         host.set("xpdr_onoff_knob_pos", knob);
         load();
@@ -439,6 +443,55 @@ TEST_F(XpdrReview, ProgrammingCommitsAFourDigitEntryFirst) {
     press("xpdr_ident_button");
     press("xpdr_vfr_button");
     EXPECT_EQ(keyValues(SQUAWK), std::vector<uint32_t>{0x6543});
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(XpdrReview, PowerOnDropsAPendingEntryAndRestartsTheFirstReplyPause) {
+    loadAt(On);
+    type("1234");
+    set("AvionicsElecPower", 0.0);
+    runFor(500);
+    set("AvionicsElecPower", 1.0);
+    const int32_t on = host.clockMs;
+    runFor(4000);
+    EXPECT_TRUE(keyValues(SQUAWK).empty()) << "the entry survived the power-on";
+    runUntil(on + 9990);
+    bool litBefore = false;
+    while (host.clockMs < on + 9997) {
+        frame(1);
+        litBefore = litBefore || lit(R_LABEL);
+    }
+    EXPECT_FALSE(litBefore) << "a reply within 10 s of power-on";
+    runUntil(on + 10100, 1);
+    EXPECT_TRUE(lit(R_LABEL)) << "no reply 10 s after power-on";
+}
+
+TEST_F(XpdrReview, FailFlagKeepsItsValueWhileTheBusIsOff) {
+    loadAt(On);
+    frame();
+    ASSERT_EQ(host.get("XpdrFailFlag"), 0.0);
+    set("AvionicsElecPower", 0.0);
+    set("xpdr_onoff_knob_pos", Off);
+    runFor(500);
+    EXPECT_EQ(host.get("XpdrFailFlag"), 0.0);
+    set("AvionicsElecPower", 1.0);
+    frame();
+    EXPECT_EQ(host.get("XpdrFailFlag"), 1.0);
+}
+
+TEST_F(XpdrReview, StandbyTakesAnEntryAndAltTakesIdent) {
+    loadAt(Standby);
+    type("2345");
+    runFor(3600);
+    EXPECT_EQ(keyValues(SQUAWK), std::vector<uint32_t>{0x2345});
+    set("xpdr_onoff_knob_pos", Alt);
+    type("6701I");
+    EXPECT_EQ(keyValues(SQUAWK), (std::vector<uint32_t>{0x2345, 0x6701}));
+    runFor(17000);
+    EXPECT_TRUE(lit(R_LABEL)) << "IDENT in ALT did not hold the reply light";
 }
 
 } // namespace
