@@ -136,7 +136,11 @@ void Xpdr::update(int32_t now) {
     }
     if (vfrHold_.expired(now)) {
         vfrHold_.stop();
-        sendSquawk(previousCode_);
+        // With no code ever replaced there is nothing to return to: squawking the initial 0 would
+        // set 0000, a code the pilot never chose.
+        if (previousCodeKnown_) {
+            sendSquawk(previousCode_);
+        }
     }
     const int32_t pressureMb = host::truncToInt32(pressure_.read());
     driveAltimeter(pressureMb);
@@ -331,6 +335,7 @@ void Xpdr::vfrButton(bool pressed) {
     // A reading that is no squawk (not a number, out of range) is not worth returning to.
     if (current != vfrCode && isSquawk(current)) {
         previousCode_ = current;
+        previousCodeKnown_ = true;
     }
     sendSquawk(vfrCode);
     vfrHold_.startNow();

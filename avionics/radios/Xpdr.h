@@ -128,6 +128,7 @@ private:
     DelayTimer replyOff_{FIRST_REPLY_PAUSE_MS};
     int32_t digitCount_ = 0;
     int32_t previousCode_ = 0;
+    bool previousCodeKnown_ = false; // a VFR press has replaced a code since the module loaded
     bool reply_ = false;
     std::u16string vfrCodePath_;
     TextGauge fields_[FIELD_COUNT];

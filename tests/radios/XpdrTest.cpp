@@ -723,8 +723,9 @@ TEST_F(XpdrTest, ACodeThatIsNoSquawkIsNeitherStoredNorReturnedTo) {
         EXPECT_EQ(TestHome::read(vfrFile()), bytesOf(0x0777));
         knobTo(Xpdr::On);
         hold("xpdr_vfr_button", 2100);
-        // The VFR code goes out, and the hold returns to the last real code: none yet, so 0000.
-        EXPECT_EQ(squawks(), (std::vector<uint32_t>{0x0777, 0x0000}));
+        // The VFR code goes out; the hold would return to the last real code, but there is none yet,
+        // so it sends nothing (never 0000, a code nobody chose).
+        EXPECT_EQ(squawks(), (std::vector<uint32_t>{0x0777}));
     }
 }
 

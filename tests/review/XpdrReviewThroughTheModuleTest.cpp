@@ -449,6 +449,23 @@ TEST_F(XpdrReview, ProgrammingCommitsAFourDigitEntryFirst) {
 
 namespace {
 
+// Already on the VFR code, no code has been replaced: a hold has nothing to return to and must not
+// squawk 0000. Once a code has been replaced, a later hold returns to it.
+TEST_F(XpdrReview, VfrHeldWithNothingReplacedSendsOnlyTheVfrCode) {
+    setCode(0x1200);
+    loadAt(On);
+    press("xpdr_vfr_button");
+    runFor(2500);
+    release("xpdr_vfr_button");
+    EXPECT_EQ(keyValues(SQUAWK), std::vector<uint32_t>{0x1200});
+    setCode(0x4521);
+    tap("xpdr_vfr_button");
+    setCode(0x1200);
+    press("xpdr_vfr_button");
+    runFor(2500);
+    EXPECT_EQ(keyValues(SQUAWK), (std::vector<uint32_t>{0x1200, 0x1200, 0x1200, 0x4521}));
+}
+
 TEST_F(XpdrReview, PowerOnDropsAPendingEntryAndRestartsTheFirstReplyPause) {
     loadAt(On);
     type("1234");
