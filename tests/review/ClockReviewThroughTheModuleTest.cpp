@@ -434,3 +434,71 @@ TEST_F(ClockReview, AnElapsedTimerRunningAtPowerLossResumesFromZero) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ClockReview, TheDigitBeingSetBlinksEveryThreeHundredMilliseconds) {
+    loadClock();
+    stepTo(Et);
+    press("ClockControl");
+    press("ClockSelect");
+    const int32_t begun = host.clockMs;
+    std::vector<int32_t> changes;
+    auto previous = copyOf(LOWER);
+    while (host.clockMs < begun + 1300) {
+        frame(1);
+        auto now = copyOf(LOWER);
+        if (now != previous) {
+            changes.push_back(host.clockMs - begun);
+            previous = now;
+        }
+    }
+    ASSERT_GE(changes.size(), 4u) << "no blink";
+    // The first change paints the setting itself (digit 0 as "_"); then one toggle per 301 ms.
+    for (size_t i = 1; i < changes.size(); ++i) {
+        EXPECT_NEAR(changes[i], 301 * static_cast<int32_t>(i), 3) << "change " << i;
+    }
+}
+
+TEST_F(ClockReview, TheBusFallingDuringAnAlarmStopsTheTone) {
+    loadClock();
+    stepTo(Et);
+    beginSetting();
+    enter("0002");
+    runFor(3500);
+    ASSERT_EQ(host.soundCalls.size(), 2u);
+    set("FSXBusVoltage", 8.0);
+    ASSERT_EQ(host.soundCalls.size(), 3u);
+    EXPECT_EQ(host.soundCalls[2].call, "stop");
+    EXPECT_EQ(host.soundCalls[2].value, host.soundCalls[1].value);
+    set("FSXBusVoltage", 13.8);
+    runFor(5000);
+    // The power-on may stop the old handle once more; it starts nothing.
+    for (size_t i = 3; i < host.soundCalls.size(); ++i) {
+        EXPECT_EQ(host.soundCalls[i].call, "stop") << "the alarm came back after power-on";
+    }
+}
+
+TEST_F(ClockReview, LightKnobsRecomposeThePanelAndLightmapFaces) {
+    host.set("PanelLightKnob", 0.0);
+    host.set("GlareshieldLightKnob", 0.0);
+    loadClock();
+    runFor(100);
+    const auto panelDark = copyOf(CLOCK);
+    const auto lightmapDark = copyOf(CLOCK, true);
+    set("PanelLightKnob", 31.0);
+    runFor(100);
+    const auto panelGlow = copyOf(CLOCK);
+    EXPECT_NE(panelGlow, panelDark) << "the backlight did not follow the panel knob";
+    set("GlareshieldLightKnob", 31.0);
+    runFor(100);
+    EXPECT_NE(copyOf(CLOCK, true), lightmapDark) << "the lightmap face did not follow the glareshield knob";
+    EXPECT_EQ(copyOf(CLOCK), panelGlow) << "the glareshield knob changed the panel face";
+    set("PanelLightKnob", 0.0);
+    set("GlareshieldLightKnob", 0.0);
+    runFor(100);
+    EXPECT_EQ(copyOf(CLOCK), panelDark);
+    EXPECT_EQ(copyOf(CLOCK, true), lightmapDark);
+}
+
+} // namespace

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -326,5 +327,71 @@ TEST_F(DmeReview, FreqShowsTheOwnFrequencyInTheSecondAndThirdWindows) {
     turn("Kn62InnerKnob", -1);
     EXPECT_EQ(windows(), at11385);
 }
+
+} // namespace
+
+namespace {
+
+TEST_F(DmeReview, EachOwnFrequencyChangeRestartsTheTwoSecondSearch) {
+    writeFile("dme", int32Bytes({113, 85}));
+    loadLit(OWN_STATION);
+    runFor(2100);
+    const Windows found = windows();
+    turn("Kn62InnerKnob", 1);
+    turn("Kn62InnerKnob", -1);
+    const int32_t retuned = host.clockMs;
+    repaint();
+    EXPECT_NE(copyOf(DISTANCE), found.distance) << "the old distance stayed after a retune";
+    runUntil(retuned + 1997, 1);
+    EXPECT_NE(windows(), found);
+    runUntil(retuned + 2001, 1);
+    EXPECT_EQ(windows(), found);
+}
+
+TEST_F(DmeReview, SwitchingToFreqAppliesThePullTheKnobHasMeanwhile) {
+    writeFile("dme", int32Bytes({112, 40}));
+    host.set("kn62Function", Rmt);
+    loadLit();
+    set("Kn62InnerKnobPull", 0.0); // pushed in while in RMT: no change yet
+    set("kn62Function", GsT);
+    set("kn62Function", Freq);
+    EXPECT_EQ(savedFile(), int32Bytes({112, 45}));
+}
+
+struct RmtCase {
+    const char* name;
+    double nm, knots, otherNm, otherKnots;
+    bool minutesOnly; // compare only the third window
+    bool same;
+};
+
+class DmeRmt : public DmeReview, public ::testing::WithParamInterface<RmtCase> {};
+
+TEST_P(DmeRmt, WindowsShowTheHostsReadingsByTheFormatRules) {
+    const RmtCase& c = GetParam();
+    loadLit();
+    const Windows first = rmtShowing(c.nm, c.knots);
+    const Windows other = rmtShowing(c.otherNm, c.otherKnots);
+    EXPECT_EQ(c.minutesOnly ? first.third == other.third : first == other, c.same);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Readings, DmeRmt,
+    ::testing::Values(RmtCase{"SpeedAboveNineNineNineShows999", 1.0, 1200.0, 1.0, 999.5, false, true},
+                      RmtCase{"SpeedIsTruncated", 50.0, 45.9, 50.0, 45.0, false, true},
+                      RmtCase{"SpeedsDiffer", 50.0, 45.0, 50.0, 46.0, false, false},
+                      RmtCase{"NegativeSpeedShowsNone", 50.0, -20.0, 50.0, 0.0, false, true},
+                      RmtCase{"UnderATenthShowsNone", 0.05, 0.0, 0.0, 0.0, false, true},
+                      RmtCase{"ATenthShows", 0.1, 0.0, 0.0, 0.0, false, false},
+                      RmtCase{"TenthsAreTruncated", 5.49, 0.0, 5.4, 0.0, false, true},
+                      RmtCase{"HundredDropsTheTenths", 123.4, 0.0, 123.0, 0.0, false, true},
+                      RmtCase{"JustBelowAHundredKeepsThem", 99.99, 0.0, 99.9, 0.0, false, true},
+                      // 30 nm at 120 kt is 15 minutes, as 45 nm at 180 kt; 16 minutes differ.
+                      RmtCase{"MinutesFromDistanceAndSpeed", 30.0, 120.0, 45.0, 180.0, true, true},
+                      RmtCase{"MinutesDiffer", 30.0, 120.0, 32.0, 120.0, true, false},
+                      // 300 nm at 60 kt is capped at 99, as 150 nm at 60; 98 minutes is not.
+                      RmtCase{"MinutesAreCappedAt99", 300.0, 60.0, 150.0, 60.0, true, true},
+                      RmtCase{"NinetyEightMinutes", 300.0, 60.0, 98.5, 60.0, true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
