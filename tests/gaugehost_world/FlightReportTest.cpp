@@ -5,13 +5,16 @@
 #include "tools/gaugehost/report/Base64.h"
 #include "tools/gaugehost/report/FlightReport.h"
 #include "tools/gaugehost/report/SvgPlot.h"
+#include "tools/gaugehost/report/Thumbnail.h"
 #include "tools/gaugehost/world/FlightTrace.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -360,6 +363,62 @@ TEST_F(FlightReportTest, FlatAndNeverSetSeriesAreLeftOut) {
     EXPECT_EQ(html.find(">Active frequencies <tspan"), std::string::npos) << "the radio was left alone";
     EXPECT_NE(html.find(">NAV 1 radial <tspan"), std::string::npos);
     EXPECT_NE(html.find("<h3>Radios</h3>"), std::string::npos);
+}
+
+// A large picture goes on the page as a small copy (the page stays a few megabytes with every
+// distinct screenshot on it); a small one as it is; bytes that are no PNG are refused.
+TEST(ThumbnailTest, ALargePictureBecomesASmallOneOfTheSameShape) {
+    const int width = 1024;
+    const int height = 512;
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+    uint32_t seed = 12345;
+    for (uint32_t& p : pixels) {
+        seed = seed * 1103515245u + 12345u; // noise, so that the PNG is large
+        p = 0xFF000000u | (seed >> 8);
+    }
+    const fs::path path = fs::temp_directory_path() / "gaugehost-thumbnail-test.png";
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(pixels.data()), CAIRO_FORMAT_ARGB32, width, height, width * 4);
+    ASSERT_EQ(cairo_surface_write_to_png(surface, path.c_str()), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(surface);
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    fs::remove(path);
+    ASSERT_GT(png.size(), 100000u);
+    const auto small = Thumbnail::png(png, 320, 240);
+    ASSERT_TRUE(small);
+    EXPECT_LT(small->size(), png.size() / 4);
+    // 1024 x 512 into 320 x 240 keeps its shape: 320 x 160 (the PNG header's width and height).
+    ASSERT_GT(small->size(), 24u);
+    const auto be32 = [&](size_t at) {
+        return (uint32_t{(*small)[at]} << 24) | (uint32_t{(*small)[at + 1]} << 16) |
+               (uint32_t{(*small)[at + 2]} << 8) | uint32_t{(*small)[at + 3]};
+    };
+    EXPECT_EQ(be32(16), 320u);
+    EXPECT_EQ(be32(20), 160u);
+    EXPECT_FALSE(Thumbnail::png({0x89, 'P', 'N', 'G', 1, 2, 3}, 320, 240));
+}
+
+TEST_F(FlightReportTest, AScreenshotThatDiffersIsShownBesideItsReference) {
+    FlightReport report(trace);
+    report.addComparison({"run.toml:30", "\"c1\" at \"dimmed\"",
+                          picture("ref.png", {0x89, 'P', 'N', 'G', 7}).string(),
+                          picture("now.png", {0x89, 'P', 'N', 'G', 8}).string(),
+                          picture("diff.png", {0x89, 'P', 'N', 'G', 9}).string()});
+    report.addFact("frames", "1");
+    const std::string html = report.render();
+    EXPECT_EQ(markupProblem(html), "");
+    const size_t section = html.find("<h2 id=\"differences\">");
+    ASSERT_NE(section, std::string::npos);
+    EXPECT_LT(section, html.find("<table class=\"facts\">"));
+    const size_t reference = html.find("<figcaption>reference</figcaption>", section);
+    const size_t actual = html.find("<figcaption>this run</figcaption>", section);
+    const size_t difference = html.find("<figcaption>difference (red)</figcaption>", section);
+    ASSERT_NE(reference, std::string::npos);
+    ASSERT_NE(actual, std::string::npos);
+    ASSERT_NE(difference, std::string::npos);
+    EXPECT_LT(reference, actual);
+    EXPECT_LT(actual, difference);
 }
 
 TEST_F(FlightReportTest, EmptyTraceStillGivesAPage) {
