@@ -1,0 +1,672 @@
+// The autopilot's three control laws checked frame by frame against reference models written here
+// from the laws' rules alone. The built module is loaded and driven as a host drives it (the AP button
+// held to engage, the mode buttons pressed, the aircraft's heading, turn rate, vertical speed,
+// altitude and trim fed every frame at 18, 30 and 60 frames per second), and every frame's
+// "AileronPosition", "ElevatorPosition", trim event and vertical-speed target event must equal what
+// the models compute. The models keep the laws' double arithmetic in the laws' order, so the two sides
+// agree to the last bit or to rounding noise.
+#include "tests/review/LoadedStack.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// ----------------------------------------------------------------------------------------------------
+// Reference models.
+
+class MovingSum {
+public:
+    explicit MovingSum(unsigned length, bool recount = true) : buffer_(length, 0.0), recount_(recount) {}
+    double push(double v) {
+        ++pushes_;
+        if (pushes_ == 1080) {
+            if (recount_) {
+                double plain = 0.0;
+                for (double b : buffer_) {
+                    plain += b;
+                }
+                sum_ = plain;
+            }
+            pushes_ = 0;
+        }
+        sum_ = v - buffer_[index_] + sum_;
+        buffer_[index_] = v;
+        if (++index_ >= buffer_.size()) {
+            index_ = 0;
+        }
+        return sum_;
+    }
+    void clear() {
+        std::fill(buffer_.begin(), buffer_.end(), 0.0);
+        sum_ = 0.0;
+    }
+
+private:
+    std::vector<double> buffer_;
+    unsigned index_ = 0;
+    double sum_ = 0.0;
+    unsigned pushes_ = 0;
+    bool recount_;
+};
+
+struct Gains {
+    double kp, ki, kd, threshold;
+};
+
+// The proportional and derivative terms, which both controllers form alike; the integral differs.
+class DerivativePart {
+public:
+    DerivativePart(unsigned nd, bool recount) : derivative_(nd, recount), nd_(nd) {}
+    struct Terms {
+        double p, d;
+    };
+    Terms terms(double e, double s, double c, const Gains& g) {
+        const double p = e * g.kp;
+        double delta = e - lastError_;
+        if (delta == 0.0) {
+            delta = lastDelta_;
+        }
+        lastDelta_ = delta;
+        lastError_ = e;
+        const double ds = s - lastSetpoint_;
+        lastSetpoint_ = s;
+        const double m = derivative_.push((delta - ds) / nd_);
+        const double d = std::fabs(e) >= g.threshold ? m * g.kd / c : 0.0;
+        return {p, d};
+    }
+    void clear() {
+        derivative_.clear();
+        lastSetpoint_ = lastError_ = lastDelta_ = 0.0;
+    }
+
+private:
+    MovingSum derivative_;
+    double nd_;
+    double lastSetpoint_ = 0.0, lastError_ = 0.0, lastDelta_ = 0.0;
+};
+
+class PidController {
+public:
+    PidController(unsigned nd, Gains g, bool recount = true) : gains(g), part_(nd, recount) {}
+    double step(double e, double s, double c) {
+        integral_ = e * c + integral_;
+        const double i = integral_ * gains.ki;
+        const auto [p, d] = part_.terms(e, s, c, gains);
+        return i + p + d;
+    }
+    void clear() {
+        integral_ = 0.0;
+        part_.clear();
+    }
+    Gains gains;
+
+private:
+    double integral_ = 0.0;
+    DerivativePart part_;
+};
+
+class WindowedPidController {
+public:
+    WindowedPidController(unsigned ni, unsigned nd, Gains g, bool recount = true)
+        : gains(g), integral_(ni, recount), part_(nd, recount) {}
+    double step(double e, double s, double c) {
+        const double i = gains.ki * integral_.push(e * c);
+        const auto [p, d] = part_.terms(e, s, c, gains);
+        return i + p + d;
+    }
+    void clear() {
+        integral_.clear();
+        part_.clear();
+    }
+    Gains gains;
+
+private:
+    MovingSum integral_;
+    DerivativePart part_;
+};
+
+double clampTo(double v, double limit) { return std::clamp(v, -limit, limit); }
+double wrap360(double h) {
+    if (h >= 360.0) {
+        h -= 360.0;
+    }
+    if (h < 0.0) {
+        h += 360.0;
+    }
+    return h;
+}
+double wrap180(double d) {
+    if (d > 180.0) {
+        return d - 360.0;
+    }
+    if (d < -180.0) {
+        return d + 360.0;
+    }
+    return d;
+}
+int32_t truncToHundred(double v) {
+    const auto whole = static_cast<int32_t>(v);
+    return whole / 100 * 100;
+}
+int32_t round20(int32_t a) {
+    int32_t q = a / 10;
+    if (q % 2 != 0) {
+        q += 1;
+    }
+    return 10 * q;
+}
+
+// What the aircraft shows the autopilot on one frame.
+struct Inputs {
+    double heading = 10.0;   // "PLANE HEADING DEGREES GYRO"
+    double turnRate = 0.0;   // "DELTA HEADING RATE"
+    double airspeed = 90.0;  // "AIRSPEED INDICATED"
+    double needle = 120.0;   // "HSI CDI NEEDLE"
+    double course = 200.0;   // "NAV OBS", index 1
+    double bug = 100.0;      // "AutopilotHeadingBug"
+    double vs = 480.3;       // "VELOCITY WORLD Y"
+    double altitude = 4600;  // "Indicated Altitude", index 2
+    double trim = 0.0;       // "ELEVATOR TRIM INDICATOR"
+    double trimChange = 0.0; // "TrimChangeLastFrame"
+};
+
+constexpr Gains LOC_NAV{0.8, 0.0023, 15.0, 10.0};
+constexpr Gains LOC_APR{0.4, 0.0012, 7.0, 10.0};
+
+struct RollModel {
+    explicit RollModel(bool recount)
+        : loc(180, 18, LOC_NAV, recount), hdg(1, 6, {0.3, 0.0, 15.0, 1.0}, recount),
+          l(9, {10.0, 0.025, 30.0, 1.0}, recount) {}
+    WindowedPidController loc, hdg;
+    PidController l;
+    double slewHeading = 0.0, slewRate = 0.0;
+    int lateralState = 0; // 0 off, 2 armed, 3 coupled (an HSI: no prompt)
+    int navMode = 0;      // 0 none, 1 NAV, 2 APR
+    bool hdgMode = false;
+    double targetHeading = 0.0;
+    double lastStep = 0.0;
+    double aileron = 0.0;
+
+    void advanceSlew(double target) {
+        const double d = wrap180(target - slewHeading);
+        if (d > 1.0) {
+            slewRate = std::min(slewRate + 0.01, 1.5);
+            slewHeading = wrap360(slewHeading + slewRate);
+        } else if (d < -1.0) {
+            slewRate = std::min(slewRate + 0.01, 1.5);
+            slewHeading = wrap360(slewHeading - slewRate);
+        } else {
+            slewHeading = target;
+            slewRate = std::max(slewRate - 0.01, 0.0);
+        }
+    }
+    void update(const Inputs& in, double c) {
+        advanceSlew(in.bug);
+        const bool headingControl = hdgMode || lateralState == 3;
+        if (lateralState == 0) {
+            targetHeading = slewHeading;
+        } else if (lateralState == 2) {
+            const double n = in.needle;
+            if (std::fabs(n) < 50.0 && navMode == 1) {
+                lateralState = 3;
+                loc.gains = LOC_NAV;
+                loc.clear();
+            } else if (std::fabs(n) < 100.0 && navMode == 2) {
+                lateralState = 3;
+                loc.gains = LOC_APR;
+                loc.clear();
+            } else if (hdgMode) {
+                targetHeading = std::trunc(slewHeading);
+            }
+        } else if (lateralState == 3) {
+            const double j = clampTo(loc.step(in.needle, 0.0, 1.0), 45.0);
+            targetHeading = wrap360(in.course + j);
+        }
+        servoRun(in, c, headingControl);
+    }
+    void servoRun(const Inputs& in, double c, bool headingControl) {
+        const double r = 1.1 * in.turnRate;
+        double q = 0.0;
+        if (headingControl) {
+            const double e = wrap180(targetHeading - in.heading);
+            q = clampTo(hdg.step(e, 0.0, c), 2.7);
+        }
+        const double a = clampTo(-l.step(q - r, q, c), 35.0);
+        const double k = std::clamp(in.airspeed / 100.0, 1.0, 1.5);
+        double u = clampTo(a * k - aileron, 0.6);
+        if (u - lastStep > 0.2) {
+            u = lastStep + 0.2;
+        } else if (u - lastStep < -0.2) {
+            u = lastStep - 0.2;
+        }
+        lastStep = u;
+        aileron = aileron + u;
+    }
+    void hdgButton(const Inputs& in) {
+        if (lateralState != 0) {
+            lateralState = 0;
+            navMode = 0;
+            hdgMode = true;
+        } else {
+            hdgMode = !hdgMode;
+        }
+        slewHeading = in.heading;
+        l.clear();
+    }
+    void armButton(int mode) { // NAV or APR from off, with an HSI
+        if (lateralState != 0) {
+            lateralState = 0;
+            navMode = 0;
+        } else {
+            navMode = mode;
+            lateralState = 2;
+        }
+        if (mode == 1) {
+            l.clear();
+        }
+    }
+};
+
+struct PitchModel {
+    explicit PitchModel(bool recount) : v(5, {0.04, 0.0001, 0.4, 30.0}, recount) {}
+    PidController v;
+    int armMode = 0;      // 0 none, 1 ALT, 2 GS
+    int verticalMode = 0; // 0 VS, 1 ALT
+    int32_t vsTarget = 0;
+    int32_t armedAltitude = 0, holdAltitude = 0;
+    double elevator = 0.0;
+    bool trimRunning = false;
+    bool delayRunning = false;
+    int32_t delayStart = 0;
+    std::vector<uint32_t> trimSent, vsSent;
+
+    void sync(const Inputs& in) {
+        vsTarget = truncToHundred(in.vs);
+        vsSent.push_back(static_cast<uint32_t>(vsTarget));
+        armMode = 0;
+    }
+    void update(const Inputs& in, double c, int32_t now) {
+        const auto a = static_cast<int32_t>(in.altitude);
+        double t = vsTarget;
+        if (verticalMode == 1) {
+            t = std::clamp(5.0 * (holdAltitude - a), -250.0, 250.0);
+        } else if (armMode == 1) {
+            const double d = armedAltitude - a;
+            if (std::fabs(d) < 50.0) {
+                verticalMode = 1;
+                armMode = 0;
+                holdAltitude = armedAltitude;
+            }
+            t = 10.0 * d >= 0.0 ? std::min(10.0 * d, static_cast<double>(vsTarget))
+                                : std::max(10.0 * d, static_cast<double>(vsTarget));
+        }
+        const double x = clampTo(-v.step(t - in.vs, t, c), 15.0);
+        const double e = x - elevator;
+        const double u = std::fabs(e) <= 0.4 ? 0.0 : clampTo(e, 0.25);
+        const double p = clampTo((in.trimChange + elevator) + u, 15.0);
+        elevator = p;
+        trim(p > 4.0 ? 2 : (p < -4.0 ? 1 : 0), c, now, in);
+    }
+    void trim(int command, double c, int32_t now, const Inputs& in) {
+        if (command == 0) {
+            trimRunning = false;
+            delayRunning = false;
+            return;
+        }
+        if (!trimRunning && !delayRunning) {
+            delayRunning = true;
+            delayStart = now;
+        }
+        if (delayRunning && now - delayStart > 1500) {
+            delayRunning = false;
+            trimRunning = true;
+        } else if (!trimRunning) {
+            return;
+        }
+        const auto s = static_cast<int32_t>(c * 35.0);
+        const double value = (command == 2 ? -s : s) + 16384.0 * in.trim;
+        trimSent.push_back(static_cast<uint32_t>(static_cast<int32_t>(value)));
+    }
+    void armButton(double selected, const Inputs& in) {
+        if (armMode == 1) {
+            sync(in);
+        } else {
+            armMode = 1;
+            armedAltitude = static_cast<int32_t>(selected);
+        }
+    }
+    void altButton(const Inputs& in) {
+        if (verticalMode == 1) {
+            verticalMode = 0;
+            vsTarget = truncToHundred(in.vs);
+            vsSent.push_back(static_cast<uint32_t>(vsTarget));
+        } else {
+            verticalMode = 1;
+            armMode = 0;
+            holdAltitude = round20(static_cast<int32_t>(in.altitude));
+        }
+    }
+};
+
+// ----------------------------------------------------------------------------------------------------
+// The loaded module on a frame clock of 180,000 performance-counter ticks per second, so that 18, 30
+// and 60 frames per second are whole numbers of ticks.
+
+constexpr uint32_t MASTER_TOGGLE = 65580;
+constexpr uint32_t ELEVATOR_TRIM_SET = 65706;
+constexpr uint32_t AP_VS_VAR_SET_ENGLISH = 66036;
+constexpr int64_t TICKS_PER_SECOND = 180000;
+constexpr double SELECTED_ALTITUDE = 5000.0;
+
+class AutopilotLawsReference : public review::LoadedStack {
+protected:
+    void SetUp() override {
+        LoadedStack::SetUp();
+        host.frequency = TICKS_PER_SECOND;
+        host.counter = 0;
+        baseMs = host.clockMs;
+        host.set("Interior", 0.0);
+        host.set("HsiConfiguration", 1.0);
+        host.set("AutopilotAltAlerter", SELECTED_ALTITUDE);
+        host.setSimVar("NAV HAS NAV", "bool", 1, 1.0);
+        host.setSimVar("NAV GS FLAG", "bool", 1, 0.0);
+        host.setSimVar("NAV GLIDE SLOPE ERROR", "degrees", 1, 2.0);
+        feed(Inputs{});
+    }
+
+    void feed(const Inputs& in) {
+        host.setSimVar("PLANE HEADING DEGREES GYRO", "degrees", 0, in.heading);
+        host.setSimVar("DELTA HEADING RATE", "degrees per second", 0, in.turnRate);
+        host.setSimVar("AIRSPEED INDICATED", "knots", 0, in.airspeed);
+        host.setSimVar("HSI CDI NEEDLE", "number", 0, in.needle);
+        host.setSimVar("NAV OBS", "degrees", 1, in.course);
+        host.set("AutopilotHeadingBug", in.bug);
+        host.setSimVar("VELOCITY WORLD Y", "Feet per minute", 0, in.vs);
+        host.setSimVar("Indicated Altitude", "feet", 2, in.altitude);
+        host.setSimVar("ELEVATOR TRIM INDICATOR", "position", 0, in.trim);
+        host.set("TrimChangeLastFrame", in.trimChange);
+    }
+    // One frame `ticks` after the previous one; the host follows the master toggles it sent.
+    void tickFrame(int64_t ticks) {
+        host.counter += ticks;
+        host.clockMs = baseMs + static_cast<int32_t>(host.counter * 1000 / TICKS_PER_SECOND);
+        const size_t keys = host.keyEvents.size();
+        testing_host::HostedModule::service(module->avionics(), host::PANEL_SERVICE_PRE_UPDATE);
+        testing_host::HostedModule::service(module->avionics(), host::PANEL_SERVICE_PRE_DRAW);
+        testing_host::HostedModule::service(module->lightmap(), host::PANEL_SERVICE_PRE_DRAW);
+        for (size_t i = keys; i < host.keyEvents.size(); ++i) {
+            if (host.keyEvents[i].eventId == MASTER_TOGGLE) {
+                const bool on = host.simVar("AUTOPILOT MASTER", "bool", 0) != 0.0;
+                host.setSimVar("AUTOPILOT MASTER", "bool", 0, on ? 0.0 : 1.0);
+            }
+        }
+    }
+    std::vector<uint32_t> sentSince(size_t from, uint32_t id) const {
+        std::vector<uint32_t> data;
+        for (size_t i = from; i < host.transmissions.size(); ++i) {
+            if (host.transmissions[i].eventId == id) {
+                data.push_back(host.transmissions[i].data);
+            }
+        }
+        return data;
+    }
+    // Installed, through the self test at the given rate, then the AP button held until the host
+    // engages; returns the number of frames the hold took.
+    void installAndEngage(int fps) {
+        load();
+        const int64_t ticks = TICKS_PER_SECOND / fps;
+        while (host.counter < TICKS_PER_SECOND * 15 / 2) {
+            tickFrame(ticks);
+        }
+        ASSERT_EQ(host.simVar("AUTOPILOT MASTER", "bool", 0), 0.0);
+        host.set("kap140_ap_button", 1.0);
+        tickFrame(ticks);
+        const int32_t pressedAt = host.clockMs;
+        while (host.simVar("AUTOPILOT MASTER", "bool", 0) == 0.0) {
+            const size_t sent = host.transmissions.size();
+            const double aileron = host.get("AileronPosition");
+            tickFrame(ticks);
+            ASSERT_EQ(host.get("AileronPosition"), aileron) << "no law runs before engagement";
+            if (host.simVar("AUTOPILOT MASTER", "bool", 0) != 0.0) {
+                // The engaging frame: the hold has just passed 250 ms and the target is synchronised.
+                EXPECT_GT(host.clockMs - pressedAt, 250);
+                EXPECT_LE(host.clockMs - ticks * 1000 / TICKS_PER_SECOND - pressedAt, 251);
+                engagedVsSent = sentSince(sent, AP_VS_VAR_SET_ENGLISH);
+            }
+            ASSERT_LT(host.clockMs - pressedAt, 1000) << "the AP hold never engaged";
+        }
+        host.set("kap140_ap_button", 0.0);
+    }
+
+    int32_t baseMs = 0;
+    std::vector<uint32_t> engagedVsSent;
+};
+
+// A scripted flight: inputs as functions of the time since engagement, and button presses at times.
+struct Press {
+    double atSeconds;
+    const char* button;
+};
+
+struct Script {
+    std::function<Inputs(double)> inputs;
+    std::vector<Press> presses;
+    double seconds;
+};
+
+// The shared flight: ROL, then HDG with a 90 degree bug change followed by the slew, the turn rate
+// crossing the derivative gates, a spike that drives the aileron demand into its ±35 limit, airspeed
+// across the factor's limits; the climb at the synchronised target, ARM with capture of 5000 ft and
+// the hold; NAV armed and captured (NAV gains), HDG, APR armed and captured (APR gains); ALT back to VS.
+Script standardFlight() {
+    Script s;
+    s.seconds = 150.0;
+    s.inputs = [](double t) {
+        Inputs in;
+        in.heading = wrap360(10.0 + 40.0 * std::sin(t / 9.0) + 0.7 * t);
+        in.turnRate = 2.5 * std::sin(t / 2.3) + (t > 6.0 && t < 6.5 ? 25.0 : 0.0);
+        in.airspeed = 80.0 + 0.8 * t;
+        in.needle = t < 35.0 ? 120.0 : 120.0 - 6.0 * (t - 35.0) + 15.0 * std::sin(t);
+        if (t > 60.0) {
+            in.needle = 90.0 * std::cos((t - 60.0) / 5.0);
+        }
+        in.course = 200.0;
+        in.bug = t < 1.0 ? 100.0 : 190.0;
+        in.vs = 380.0 + 350.0 * std::sin(t / 3.1);
+        in.altitude = t < 8.0 ? 4600.0 : std::min(4600.0 + 6.3 * (t - 8.0), 5040.0 - 0.4 * (t - 80.0));
+        in.trim = 0.2 * std::sin(t / 11.0);
+        in.trimChange = 0.12 * std::sin(t / 1.7);
+        return in;
+    };
+    s.presses = {{2.0, "kap140_hdg"},  {10.0, "kap140_arm"}, {30.0, "kap140_nav"},
+                 {58.0, "kap140_hdg"}, {60.0, "kap140_apr"}, {120.0, "kap140_alt"}};
+    return s;
+}
+
+struct RunResult {
+    int frames = 0;
+    int trimFrames = 0;
+    int clippedSteps = 0;
+    bool captured = false, navCoupled = false, aprCoupled = false;
+    double maxDifference = 0.0;
+    double recountGap = 0.0; // largest servo difference between the models with and without the recount
+    int firstDeparture = -1; // first frame where a model without the recount departs from the module
+};
+
+} // namespace
+
+class AutopilotLawsReferenceFlight : public AutopilotLawsReference,
+                                     public ::testing::WithParamInterface<int> {
+protected:
+    // Flies `script` at `fps`, comparing every engaged frame with the models. A second pair of models
+    // without the window recount runs alongside to show that the comparison can see the recount.
+    RunResult fly(const Script& script, int fps, double tolerance) {
+        RunResult result;
+        const int64_t ticks = TICKS_PER_SECOND / fps;
+        const double c = (static_cast<double>(ticks) * (1.0 / TICKS_PER_SECOND)) / (1.0 / 18.0);
+        feed(script.inputs(0.0));
+        installAndEngage(fps);
+        if (HasFatalFailure()) {
+            return result;
+        }
+        RollModel roll(true), rollNoRecount(false);
+        PitchModel pitch(true), pitchNoRecount(false);
+        const Inputs atEngage = script.inputs(0.0);
+        pitch.sync(atEngage);
+        pitchNoRecount.sync(atEngage);
+        EXPECT_EQ(engagedVsSent, pitch.vsSent) << "the target synchronised at engagement";
+        pitch.vsSent.clear();
+        roll.aileron = rollNoRecount.aileron = test_host_get("AileronPosition");
+        pitch.elevator = pitchNoRecount.elevator = test_host_get("ElevatorPosition");
+
+        const int frames = static_cast<int>(script.seconds * fps);
+        size_t nextPress = 0;
+        for (int f = 1; f <= frames; ++f) {
+            const double t = static_cast<double>(f) / fps;
+            const Inputs in = script.inputs(t);
+            feed(in);
+            const char* pressed = nullptr;
+            if (nextPress < script.presses.size() && t >= script.presses[nextPress].atSeconds) {
+                pressed = script.presses[nextPress++].button;
+                host.set(pressed, 1.0);
+            }
+            const size_t sent = host.transmissions.size();
+            const double aileronBefore = host.get("AileronPosition");
+            const double elevatorBefore = host.get("ElevatorPosition");
+            tickFrame(ticks);
+            const int32_t now = host.clockMs;
+
+            for (auto* pair : {&roll, &rollNoRecount}) {
+                pair->aileron = aileronBefore;
+            }
+            pitch.elevator = pitchNoRecount.elevator = elevatorBefore;
+            const double lastStep = roll.lastStep;
+            roll.update(in, c);
+            rollNoRecount.update(in, c);
+            const bool clipped = std::fabs(roll.aileron - aileronBefore) == 0.6 ||
+                                 std::fabs((roll.aileron - aileronBefore) - lastStep) > 0.2 - 1e-12;
+            result.clippedSteps += clipped ? 1 : 0;
+            // The panel's GS arm follows APR coupling; none of these flights has a glideslope flag.
+            for (PitchModel* p : {&pitch, &pitchNoRecount}) {
+                const RollModel& r = p == &pitch ? roll : rollNoRecount;
+                if (r.lateralState == 3 && r.navMode == 2) {
+                    p->armMode = 2;
+                }
+                if (r.navMode != 2 && p->armMode == 2) {
+                    p->armMode = 0;
+                }
+                p->update(in, c, now);
+            }
+            result.navCoupled |= roll.lateralState == 3 && roll.navMode == 1;
+            result.aprCoupled |= roll.lateralState == 3 && roll.navMode == 2;
+            result.captured |= pitch.verticalMode == 1;
+
+            if (pressed != nullptr) {
+                const std::string b = pressed;
+                for (RollModel* r : {&roll, &rollNoRecount}) {
+                    if (b == "kap140_hdg") {
+                        r->hdgButton(in);
+                    } else if (b == "kap140_nav") {
+                        r->armButton(1);
+                    } else if (b == "kap140_apr") {
+                        r->armButton(2);
+                    }
+                }
+                for (PitchModel* p : {&pitch, &pitchNoRecount}) {
+                    if (b == "kap140_arm") {
+                        p->armButton(SELECTED_ALTITUDE, in);
+                    } else if (b == "kap140_alt") {
+                        p->altButton(in);
+                    }
+                }
+                // A HDG press that cancels APR also ends the GS arm on the next frame's vertical update.
+            }
+
+            const double aileron = host.get("AileronPosition");
+            const double elevator = host.get("ElevatorPosition");
+            result.maxDifference = std::max({result.maxDifference, std::fabs(aileron - roll.aileron),
+                                             std::fabs(elevator - pitch.elevator)});
+            EXPECT_NEAR(aileron, roll.aileron, tolerance) << "aileron, frame " << f << " t=" << t << " s";
+            EXPECT_NEAR(elevator, pitch.elevator, tolerance) << "elevator, frame " << f << " t=" << t << " s";
+            EXPECT_EQ(sentSince(sent, ELEVATOR_TRIM_SET), pitch.trimSent)
+                << "trim, frame " << f << " t=" << t;
+            EXPECT_EQ(sentSince(sent, AP_VS_VAR_SET_ENGLISH), pitch.vsSent) << "VS target, frame " << f;
+            result.trimFrames += pitch.trimSent.empty() ? 0 : 1;
+            result.recountGap = std::max({result.recountGap, std::fabs(rollNoRecount.aileron - roll.aileron),
+                                          std::fabs(pitchNoRecount.elevator - pitch.elevator)});
+            if (result.firstDeparture < 0 &&
+                (rollNoRecount.aileron != roll.aileron || pitchNoRecount.elevator != pitch.elevator)) {
+                result.firstDeparture = f;
+            }
+            pitch.trimSent.clear();
+            pitch.vsSent.clear();
+            pitchNoRecount.trimSent.clear();
+            pitchNoRecount.vsSent.clear();
+            if (HasFailure()) {
+                ADD_FAILURE() << "stopped at the first frame that disagrees: frame " << f;
+                break;
+            }
+            result.frames = f;
+        }
+        return result;
+    }
+    double test_host_get(const char* name) { return host.get(name); }
+};
+
+TEST_P(AutopilotLawsReferenceFlight, EveryFrameMatchesTheModels) {
+    const int fps = GetParam();
+    const RunResult r = fly(standardFlight(), fps, 1e-9);
+    ASSERT_FALSE(HasFailure());
+    std::printf("%d fps: %d frames, largest difference %g, no-recount model departs at frame %d, trim frames "
+                "%d, clipped %d\n",
+                fps, r.frames, r.maxDifference, r.firstDeparture, r.trimFrames, r.clippedSteps);
+    // The flight went through what it was written to exercise.
+    EXPECT_TRUE(r.captured) << "the armed altitude was captured";
+    EXPECT_TRUE(r.navCoupled) << "NAV coupled with its gains";
+    EXPECT_TRUE(r.aprCoupled) << "APR coupled with its gains";
+    EXPECT_GT(r.trimFrames, 0) << "the trim ran";
+    EXPECT_GT(r.clippedSteps, 0) << "the servo run limits clipped";
+    EXPECT_GT(r.frames, 1080) << "the windows were recounted";
+}
+
+INSTANTIATE_TEST_SUITE_P(FramesPerSecond, AutopilotLawsReferenceFlight, ::testing::Values(18, 30, 60),
+                         [](const auto& info) { return std::to_string(info.param) + "fps"; });
+
+// Wing levelling and the synchronised vertical speed over 2500 frames, with inputs held for half a
+// second at a time (so that most steps see an unchanged error and reuse the last non-zero change) and
+// one two-frame spike of turn rate and vertical speed at 10 s. The spike's rounding stays in the
+// running sums of the derivative windows until the recount at the 1080th push clears it. Its trace in
+// the servos is in the last bits only, so this run compares exactly: the models without the recount
+// part from the models with it, and the module must stay with the ones that recount.
+TEST_P(AutopilotLawsReferenceFlight, LongRunRecountsTheWindowsAtThe1080thPush) {
+    const int fps = GetParam();
+    Script script;
+    script.seconds = 2500.0 / fps;
+    script.inputs = [fps](double t) {
+        Inputs in;
+        const double held = std::floor(t * 2.0) / 2.0;
+        const auto frame = static_cast<int>(std::lround(t * fps));
+        const int spikeFrame = 10 * fps;
+        const double spike = frame == spikeFrame ? 1.0 : (frame == spikeFrame + 1 ? -1.0 : 0.0);
+        in.turnRate = 2.0 * std::sin(held / 1.3) + 900.0 * spike;
+        in.vs = 400.0 + 300.0 * std::sin(held / 2.1) + 9.0e4 * spike;
+        in.airspeed = 120.0;
+        in.trimChange = -0.02 * std::sin(held / 3.0);
+        return in;
+    };
+    const RunResult r = fly(script, fps, 0.0);
+    ASSERT_FALSE(HasFailure());
+    std::printf("%d fps: %d frames, largest difference %g, without the recount the models part by %g\n", fps,
+                r.frames, r.maxDifference, r.recountGap);
+    EXPECT_GT(r.recountGap, 0.0) << "the spike's rounding is visible without the recount";
+}
