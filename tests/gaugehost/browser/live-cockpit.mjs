@@ -115,6 +115,11 @@ async function centreOf(name, side) {
     return [r.left, r.top, r.width, r.height]; })()`);
   return { x: box[0] + box[2] * (side === "right" ? 0.8 : 0.5), y: box[1] + box[3] / 2 };
 }
+async function centreOfElement(id) {
+  const box = await evaluate(`(() => { const r = document.getElementById("${id}").getBoundingClientRect();
+    return [r.left, r.top, r.width, r.height]; })()`);
+  return { x: box[0] + box[2] / 2, y: box[1] + box[3] / 2 };
+}
 async function mouse(type, point) {
   await send("Input.dispatchMouseEvent", { type, x: point.x, y: point.y, button: "left", clickCount: 1 });
 }
@@ -152,6 +157,25 @@ await until("the autopilot engaging", () => logRecords().some(r => r.event === "
 check(true, "the autopilot engaged (AP_MASTER in the log)");
 await sleep(600);
 check(await regionOf(427, 252, 1024, 447) !== apBefore, "the autopilot's display changed in the served picture");
+
+// --- pause holds the virtual time; 4x runs it four times as fast as the wall clock
+const pauseButton = await centreOfElement("pause");
+await mouse("mousePressed", pauseButton);
+await mouse("mouseReleased", pauseButton);
+await until("the pause", async () => (await status()).paused === true);
+const pausedAt = (await status()).time;
+await sleep(1000);
+check((await status()).time === pausedAt, "the virtual time stands still while paused");
+await mouse("mousePressed", pauseButton);
+await mouse("mouseReleased", pauseButton);
+await evaluate(`(() => { const s = document.getElementById("speed"); s.value = "4"; s.dispatchEvent(new Event("change")); })()`);
+await until("4x", async () => (await status()).speed === 4 && (await status()).paused === false);
+const fastFrom = (await status()).time;
+const wallFrom = Date.now();
+await sleep(2000);
+const ratio = ((await status()).time - fastFrom) / ((Date.now() - wallFrom) / 1000);
+check(ratio > 2.0 && ratio < 4.6, "at 4x the virtual time runs " + ratio.toFixed(2) + " times the wall clock");
+await evaluate(`(() => { const s = document.getElementById("speed"); s.value = "1"; s.dispatchEvent(new Event("change")); })()`);
 
 // --- a mark, for the saved scenario
 await evaluate(`document.getElementById("mark").click()`);
@@ -216,7 +240,11 @@ check(replayLog.includes("COM_RADIO_FRACT_INC") && replayLog.includes("\"AP_MAST
   "the replay turns the knob and engages the autopilot again");
 
 socket.close();
+const browserExit = new Promise(resolve => browser.on("exit", resolve));
 browser.kill("SIGTERM");
-if (failures === 0) fs.rmSync(folder, { recursive: true, force: true });
+await Promise.race([browserExit, sleep(10000)]);
+if (failures === 0) {
+  try { fs.rmSync(folder, { recursive: true, force: true }); } catch { /* the profile still in use: left in /tmp */ }
+}
 console.log(failures === 0 ? "all checks passed" : `${failures} check(s) failed; files in ${folder}`);
 process.exit(failures === 0 ? 0 : 1);

@@ -243,6 +243,8 @@ int serveLive(const LiveRunOptions& live) {
     const std::string logPath =
         (std::filesystem::absolute(options.outDir) / "events.jsonl").lexically_normal().string();
     ScenarioRunner runner(host, std::move(scenario), options);
+    // Caught from here on, so a Ctrl-C while the modules load still ends with them unloaded.
+    catchStopSignals();
     if (!runner.start()) {
         std::fprintf(stderr, "gaugehost: error: %s\n", runner.result().error.c_str());
         return 2;
@@ -254,7 +256,6 @@ int serveLive(const LiveRunOptions& live) {
         runner.finish();
         return 2;
     }
-    catchStopSignals();
     std::printf("gaugehost: serving the live cockpit on http://127.0.0.1:%d/ (Ctrl-C stops)\n",
                 server.port());
     std::fflush(stdout);

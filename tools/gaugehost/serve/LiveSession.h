@@ -66,7 +66,6 @@ private:
     mutable std::mutex mutex_;
     std::vector<Pending> pending_;
     size_t marksPending_ = 0;
-    size_t recorded_ = 0; // entries recorded and waiting, against maxEntries
     bool paused_ = false;
     double speed_ = 1.0;
     std::map<std::string, std::shared_ptr<const std::string>> pictures_;
