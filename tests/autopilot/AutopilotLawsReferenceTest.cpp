@@ -16,6 +16,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -670,3 +671,94 @@ TEST_P(AutopilotLawsReferenceFlight, LongRunRecountsTheWindowsAtThe1080thPush) {
                 r.frames, r.maxDifference, r.recountGap);
     EXPECT_GT(r.recountGap, 0.0) << "the spike's rounding is visible without the recount";
 }
+
+// Unusable readings (NaN, infinities, absurd magnitudes) and a frame of zero length, which would make
+// the frame factor 0 and the derivative term a division by zero: no servo variable ever becomes
+// non-finite, the servo a bad reading feeds holds its last position on those frames, no trim event
+// carries a value outside the trim range, and the laws fly on once the readings are good again.
+struct BadReading {
+    const char* name;
+    std::function<void(Inputs&, double)> spoil;
+    bool roll, pitch; // which servo the reading feeds in HDG and VS
+};
+
+class AutopilotLawsBadReading : public AutopilotLawsReference,
+                                public ::testing::WithParamInterface<std::tuple<BadReading, double>> {};
+
+TEST_P(AutopilotLawsBadReading, NeverReachesTheServosOrTheTrim) {
+    const auto& [reading, bad] = GetParam();
+    constexpr int fps = 30;
+    const int64_t ticks = TICKS_PER_SECOND / fps;
+    const Script flight = standardFlight();
+    feed(flight.inputs(0.0));
+    installAndEngage(fps);
+    ASSERT_FALSE(HasFatalFailure());
+    auto checkTrim = [&](size_t from) {
+        for (uint32_t data : sentSince(from, ELEVATOR_TRIM_SET)) {
+            const auto value = static_cast<int32_t>(data);
+            EXPECT_LE(std::abs(value), 16384 + 35) << reading.name;
+        }
+    };
+    int frame = 0;
+    auto fly = [&](int frames, bool spoiled) {
+        for (int i = 0; i < frames; ++i, ++frame) {
+            const double t = static_cast<double>(frame) / fps;
+            Inputs in = flight.inputs(t);
+            in.altitude = 4600.0;
+            if (spoiled) {
+                reading.spoil(in, bad);
+            }
+            feed(in);
+            if (frame == 5) {
+                host.set("kap140_hdg", 1.0);
+            }
+            const double aileron = host.get("AileronPosition");
+            const double elevator = host.get("ElevatorPosition");
+            const size_t sent = host.transmissions.size();
+            tickFrame(spoiled && std::string(reading.name) == "frame length" ? 0 : ticks);
+            ASSERT_TRUE(std::isfinite(host.get("AileronPosition"))) << reading.name << " " << bad;
+            ASSERT_TRUE(std::isfinite(host.get("ElevatorPosition"))) << reading.name << " " << bad;
+            checkTrim(sent);
+            if (spoiled && reading.roll) {
+                EXPECT_EQ(host.get("AileronPosition"), aileron)
+                    << reading.name << " " << bad << ", frame " << frame;
+            }
+            if (spoiled && reading.pitch) {
+                EXPECT_EQ(host.get("ElevatorPosition"), elevator)
+                    << reading.name << " " << bad << ", frame " << frame;
+                EXPECT_TRUE(sentSince(sent, ELEVATOR_TRIM_SET).empty()) << reading.name;
+            }
+        }
+    };
+    fly(3 * fps, false); // HDG and VS, with the trim running
+    fly(fps, true);
+    const double aileronHeld = host.get("AileronPosition");
+    const double elevatorHeld = host.get("ElevatorPosition");
+    fly(2 * fps, false);
+    EXPECT_NE(host.get("AileronPosition"), aileronHeld) << "the roll law flies on after " << reading.name;
+    EXPECT_NE(host.get("ElevatorPosition"), elevatorHeld) << "the pitch law flies on after " << reading.name;
+}
+
+constexpr double INF = std::numeric_limits<double>::infinity();
+constexpr double NAN_ = std::numeric_limits<double>::quiet_NaN();
+
+INSTANTIATE_TEST_SUITE_P(
+    Readings, AutopilotLawsBadReading,
+    ::testing::Combine(
+        ::testing::Values(
+            BadReading{"heading", [](Inputs& in, double v) { in.heading = v; }, true, false},
+            BadReading{"turn rate", [](Inputs& in, double v) { in.turnRate = v; }, true, false},
+            BadReading{"airspeed", [](Inputs& in, double v) { in.airspeed = v; }, false, false},
+            BadReading{"vertical speed", [](Inputs& in, double v) { in.vs = v; }, false, true},
+            BadReading{"trim change", [](Inputs& in, double v) { in.trimChange = v; }, false, true},
+            BadReading{"trim indicator", [](Inputs& in, double v) { in.trim = v; }, false, false},
+            BadReading{"altitude", [](Inputs& in, double v) { in.altitude = v; }, false, false},
+            BadReading{"bug", [](Inputs& in, double v) { in.bug = v; }, false, false},
+            BadReading{"frame length", [](Inputs&, double) {}, true, true}),
+        ::testing::Values(NAN_, INF, -INF, 1e300)),
+    [](const auto& info) {
+        std::string name = std::get<0>(info.param).name;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        const double v = std::get<1>(info.param);
+        return name + (std::isnan(v) ? "_NaN" : (v == INF ? "_inf" : (v == -INF ? "_minus_inf" : "_huge")));
+    });
