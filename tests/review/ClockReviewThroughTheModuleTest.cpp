@@ -502,3 +502,77 @@ TEST_F(ClockReview, LightKnobsRecomposeThePanelAndLightmapFaces) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ClockReview, SettingDigitsWrapAtTheirLimits) {
+    loadClock();
+    stepTo(Et);
+    beginSetting();
+    // Tens past 5 and units past 9 wrap to 0: raising the four digits 6, 10, 6 and 11 times enters
+    // 00:01 (the helper counts a digit's presses as its character minus '0': ':' is 10, ';' is 11).
+    enter("6:6;");
+    runFor(2500);
+    ASSERT_EQ(host.soundCalls.size(), 2u) << "the entry was not 00:01";
+    EXPECT_EQ(host.soundCalls[0].value, 8002);
+}
+
+TEST_F(ClockReview, ControlInUtOrLtDoesNothing) {
+    loadClock();
+    for (Mode mode : {Lt, Ut}) {
+        stepTo(mode);
+        const auto before = lower();
+        press("ClockControl");
+        runFor(3500);
+        EXPECT_EQ(lower(), before);
+        release("ClockControl");
+        EXPECT_EQ(lower(), before);
+        EXPECT_EQ(arrowMode(), mode);
+    }
+    EXPECT_TRUE(host.soundCalls.empty());
+}
+
+struct UpperCase {
+    const char* name;
+    int presses; // OAT/VOLTS presses: 0 volts, 1 fahrenheit, 2 celsius
+    double value, otherValue;
+    bool same;
+};
+
+class ClockUpperLine : public ClockReview, public ::testing::WithParamInterface<UpperCase> {};
+
+TEST_P(ClockUpperLine, FormatsByTheRules) {
+    const UpperCase& c = GetParam();
+    loadClock();
+    for (int i = 0; i < c.presses; ++i) {
+        tap("ClockVolts");
+    }
+    auto show = [&](double v) {
+        if (c.presses == 0) {
+            host.set("FSXBusVoltage", v);
+        } else {
+            host.setSimVar("AMBIENT TEMPERATURE", c.presses == 1 ? "fahrenheit" : "Celsius", 0, v);
+        }
+        runFor(50);
+        repaint();
+        return copyOf(UPPER);
+    };
+    const auto first = show(c.value);
+    EXPECT_GT(countOf(UPPER, INK), 30);
+    EXPECT_EQ(show(c.otherValue) == first, c.same);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, ClockUpperLine,
+                         ::testing::Values(UpperCase{"VoltsRoundToATenth", 0, 13.84, 13.8, true},
+                                           UpperCase{"VoltsTenthsDiffer", 0, 13.86, 13.8, false},
+                                           UpperCase{"VoltsBelowTen", 0, 9.54, 9.5, true},
+                                           UpperCase{"VoltsBelowTenDiffer", 0, 9.56, 9.5, false},
+                                           UpperCase{"FahrenheitTruncates", 1, 59.9, 59.0, true},
+                                           UpperCase{"FahrenheitDiffers", 1, 60.0, 59.0, false},
+                                           UpperCase{"NegativeCelsiusTruncatesTowardZero", 2, -4.9, -4.0,
+                                                     true},
+                                           UpperCase{"NegativeCelsiusDiffers", 2, -5.0, -4.0, false},
+                                           UpperCase{"ThreeDigitFahrenheit", 1, 105.0, 104.0, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

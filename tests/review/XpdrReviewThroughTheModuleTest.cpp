@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -509,6 +510,46 @@ TEST_F(XpdrReview, StandbyTakesAnEntryAndAltTakesIdent) {
     EXPECT_EQ(keyValues(SQUAWK), (std::vector<uint32_t>{0x2345, 0x6701}));
     runFor(17000);
     EXPECT_TRUE(lit(R_LABEL)) << "IDENT in ALT did not hold the reply light";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(XpdrReview, TheSegmentTestShowsMinus888And8888) {
+    host.setSimVar("TRANSPONDER CODE", "number", 1, 8888.0);
+    host.setSimVar("INDICATED ALTITUDE", "feet", 3, -88850.0); // (-88850 + 50) / 100 = -888
+    loadAt(Alt);
+    const auto altitude = altWindow();
+    const auto code = codeWindow();
+    setCode(0x1200);
+    host.setSimVar("INDICATED ALTITUDE", "feet", 3, 5450.0);
+    set("xpdr_onoff_knob_pos", Knob::Test);
+    EXPECT_EQ(altWindow(), altitude);
+    EXPECT_EQ(codeWindow(), code);
+}
+
+TEST_F(XpdrReview, HostValuesOutOfRangeDrawNothingOutsideTheHead) {
+    loadAt(Alt);
+    // Whatever the rules make of them, the texts stay in the transponder's head, left of the DME.
+    const Region outside{500, 273, 1024, 360};
+    repaint();
+    const auto before = copyOf(outside);
+    const double values[] = {std::numeric_limits<double>::quiet_NaN(),
+                             std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity(),
+                             1e12,
+                             -1e12,
+                             2147483647.0};
+    for (double v : values) {
+        host.setSimVar("INDICATED ALTITUDE", "feet", 3, v);
+        host.setSimVar("TRANSPONDER CODE", "number", 1, v);
+        host.setSimVar("KOHLSMAN SETTING MB", "Millibars", 3, 1013.0);
+        runFor(50);
+        repaint();
+        EXPECT_EQ(copyOf(outside), before) << v;
+        EXPECT_TRUE(lit(ALT_WINDOW)) << v;
+    }
 }
 
 } // namespace
