@@ -186,6 +186,23 @@ TEST_F(Command, AMalformedScenarioStopsWithItsFileAndLine) {
         << outcome.err;
 }
 
+#if defined(GAUGEHOST_REAL_MODULES)
+// The run works in its own folder (out/sim); a module named relative to where the user is still loads.
+TEST_F(Command, AModulePathRelativeToTheUsersFolderLoads) {
+    const fs::path zarn = fs::path(GAUGEHOST_EXECUTABLE).parent_path() / ".." / ".." / "avionics" / "Zarn.so";
+    ASSERT_TRUE(fs::is_regular_file(zarn)) << zarn;
+    const fs::path relative = fs::relative(zarn, fs::current_path());
+    ASSERT_TRUE(relative.is_relative());
+    const fs::path scenario = write("short.toml", "[run]\nduration = 0.5\n");
+    const fs::path out = folder / "out";
+    const Outcome outcome = run("'" + scenario.string() + "' --zarn '" + relative.string() + "' -o '" +
+                                out.string() + "' --no-progress");
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const nlohmann::json summary = nlohmann::json::parse(readFile(out / "summary.json"));
+    EXPECT_EQ(summary["modules"][0], "Zarn.so");
+}
+#endif
+
 TEST_F(Command, AMissingModuleIsNamed) {
     const Outcome outcome = run("--zarn /nonexistent/Zarn.so -o '" + (folder / "out").string() + "'");
     EXPECT_EQ(outcome.status, 2);

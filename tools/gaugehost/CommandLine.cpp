@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 namespace gaugehost {
 namespace {
@@ -197,6 +199,14 @@ bool CommandLine::parse(const std::vector<std::string>& arguments, std::string& 
     if (!navaidsNear && (radiusGiven || !navaidFile.empty())) {
         error = "--radius and --navaids go with --navaids-near";
         return false;
+    }
+    // A run works in its own folder (out/sim), so module paths are taken from where the user is.
+    for (std::string* path : {&zarnPath, &illuminationPath}) {
+        std::error_code ec;
+        const std::filesystem::path absolute = std::filesystem::absolute(*path, ec);
+        if (!path->empty() && !ec) {
+            *path = absolute.lexically_normal().string();
+        }
     }
     return true;
 }
