@@ -576,3 +576,30 @@ INSTANTIATE_TEST_SUITE_P(Values, ClockUpperLine,
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+TEST_F(ClockReview, WhilePausedAnAlarmStillFlashesAndControlStillSilencesIt) {
+    loadClock();
+    stepTo(Et);
+    beginSetting();
+    enter("0002");
+    runFor(3500);
+    ASSERT_EQ(host.soundCalls.size(), 2u);
+    host.set("Paused", 1.0);
+    bool sawDark = false, sawTime = false;
+    for (int i = 0; i < 150; ++i) {
+        frame(10);
+        if (i % 3 == 2) {
+            const int ink = countOf(LOWER, INK);
+            sawDark = sawDark || ink == 0;
+            sawTime = sawTime || ink > 50;
+        }
+    }
+    EXPECT_TRUE(sawDark && sawTime) << "the alarm stopped flashing while paused";
+    press("ClockControl");
+    ASSERT_EQ(host.soundCalls.size(), 3u);
+    EXPECT_EQ(host.soundCalls[2].call, "stop");
+}
+
+} // namespace

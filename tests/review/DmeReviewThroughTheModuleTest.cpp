@@ -395,3 +395,32 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+TEST_F(DmeReview, ThePullActsOnlyInFreq) {
+    writeFile("dme", int32Bytes({112, 45}));
+    host.set("Kn62InnerKnobPull", 0.0);
+    host.set("kn62Function", GsT);
+    loadLit();
+    set("Kn62InnerKnobPull", 1.0);
+    set("kn62Function", Rmt);
+    set("Kn62InnerKnobPull", 0.0);
+    set("Kn62InnerKnobPull", 1.0);
+    EXPECT_EQ(savedFile(), int32Bytes({112, 45}));
+}
+
+// With the avionics bus already on at install there is no bus edge; the head lights 900 ms after the
+// build all the same when its switch is on.
+TEST_F(DmeReview, SwitchedOnAtInstallLightsAfterNineHundredMilliseconds) {
+    load();
+    const int32_t built = host.clockMs;
+    runUntil(built + 890, 1);
+    repaint();
+    EXPECT_FALSE(lit(WHOLE));
+    runUntil(built + 910, 1);
+    repaint();
+    EXPECT_TRUE(lit(WHOLE));
+}
+
+} // namespace

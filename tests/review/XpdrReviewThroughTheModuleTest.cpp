@@ -553,3 +553,19 @@ TEST_F(XpdrReview, HostValuesOutOfRangeDrawNothingOutsideTheHead) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(XpdrReview, SwitchingOffCommitsAFullEntryAndThenIgnoresTheButtons) {
+    loadAt(On);
+    type("1234");
+    set("xpdr_onoff_knob_pos", Off);
+    EXPECT_EQ(keyValues(SQUAWK), std::vector<uint32_t>{0x1234});
+    repaint();
+    EXPECT_FALSE(lit(CODE_WINDOW));
+    type("5");
+    runFor(4000);
+    EXPECT_EQ(keyValues(SQUAWK).size(), 1u);
+}
+
+} // namespace
