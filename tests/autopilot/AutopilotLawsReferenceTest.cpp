@@ -16,8 +16,8 @@
 #include <functional>
 #include <limits>
 #include <optional>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -27,17 +27,17 @@ namespace {
 
 class MovingSum {
 public:
-    explicit MovingSum(unsigned length, bool recount = true) : buffer_(length, 0.0), recount_(recount) {}
+    // `recountAt` is the push that recounts the window, 1080 in the laws; companions of the models that
+    // recount at another push show that the comparison can tell.
+    explicit MovingSum(unsigned length, unsigned recountAt) : buffer_(length, 0.0), recountAt_(recountAt) {}
     double push(double v) {
         ++pushes_;
-        if (pushes_ == 1080) {
-            if (recount_) {
-                double plain = 0.0;
-                for (double b : buffer_) {
-                    plain += b;
-                }
-                sum_ = plain;
+        if (pushes_ == recountAt_) {
+            double plain = 0.0;
+            for (double b : buffer_) {
+                plain += b;
             }
+            sum_ = plain;
             pushes_ = 0;
         }
         sum_ = v - buffer_[index_] + sum_;
@@ -57,7 +57,7 @@ private:
     unsigned index_ = 0;
     double sum_ = 0.0;
     unsigned pushes_ = 0;
-    bool recount_;
+    unsigned recountAt_;
 };
 
 struct Gains {
@@ -67,7 +67,7 @@ struct Gains {
 // The proportional and derivative terms, which both controllers form alike; the integral differs.
 class DerivativePart {
 public:
-    DerivativePart(unsigned nd, bool recount) : derivative_(nd, recount), nd_(nd) {}
+    DerivativePart(unsigned nd, unsigned recount) : derivative_(nd, recount), nd_(nd) {}
     struct Terms {
         double p, d;
     };
@@ -98,7 +98,7 @@ private:
 
 class PidController {
 public:
-    PidController(unsigned nd, Gains g, bool recount = true) : gains(g), part_(nd, recount) {}
+    PidController(unsigned nd, Gains g, unsigned recount) : gains(g), part_(nd, recount) {}
     double step(double e, double s, double c) {
         integral_ = e * c + integral_;
         const double i = integral_ * gains.ki;
@@ -118,7 +118,7 @@ private:
 
 class WindowedPidController {
 public:
-    WindowedPidController(unsigned ni, unsigned nd, Gains g, bool recount = true)
+    WindowedPidController(unsigned ni, unsigned nd, Gains g, unsigned recount)
         : gains(g), integral_(ni, recount), part_(nd, recount) {}
     double step(double e, double s, double c) {
         const double i = gains.ki * integral_.push(e * c);
@@ -185,7 +185,7 @@ constexpr Gains LOC_NAV{0.8, 0.0023, 15.0, 10.0};
 constexpr Gains LOC_APR{0.4, 0.0012, 7.0, 10.0};
 
 struct RollModel {
-    explicit RollModel(bool recount)
+    explicit RollModel(unsigned recount)
         : loc(180, 18, LOC_NAV, recount), hdg(1, 6, {0.3, 0.0, 15.0, 1.0}, recount),
           l(9, {10.0, 0.025, 30.0, 1.0}, recount) {}
     WindowedPidController loc, hdg;
@@ -279,7 +279,7 @@ struct RollModel {
 };
 
 struct PitchModel {
-    explicit PitchModel(bool recount) : v(5, {0.04, 0.0001, 0.4, 30.0}, recount) {}
+    explicit PitchModel(unsigned recount) : v(5, {0.04, 0.0001, 0.4, 30.0}, recount) {}
     PidController v;
     int armMode = 0;      // 0 none, 1 ALT, 2 GS
     int verticalMode = 0; // 0 VS, 1 ALT
@@ -500,8 +500,8 @@ struct RunResult {
     int clippedSteps = 0;
     bool captured = false, navCoupled = false, aprCoupled = false;
     double maxDifference = 0.0;
-    double recountGap = 0.0; // largest servo difference between the models with and without the recount
-    int firstDeparture = -1; // first frame where a model without the recount departs from the module
+    double recountGap = 0.0; // largest servo difference between the models and their companions
+    int firstDeparture = -1; // first frame where the companions depart from the models
 };
 
 } // namespace
@@ -509,9 +509,10 @@ struct RunResult {
 class AutopilotLawsReferenceFlight : public AutopilotLawsReference,
                                      public ::testing::WithParamInterface<int> {
 protected:
-    // Flies `script` at `fps`, comparing every engaged frame with the models. A second pair of models
-    // without the window recount runs alongside to show that the comparison can see the recount.
-    RunResult fly(const Script& script, int fps, double tolerance) {
+    // Flies `script` at `fps`, comparing every engaged frame with the models. Companion models that
+    // recount their windows at push `lateRecount` instead (0: never) run alongside to show whether the
+    // comparison can see the recount.
+    RunResult fly(const Script& script, int fps, double tolerance, unsigned lateRecount = 0) {
         RunResult result;
         const int64_t ticks = TICKS_PER_SECOND / fps;
         const double c = (static_cast<double>(ticks) * (1.0 / TICKS_PER_SECOND)) / (1.0 / 18.0);
@@ -520,8 +521,8 @@ protected:
         if (HasFatalFailure()) {
             return result;
         }
-        RollModel roll(true), rollNoRecount(false);
-        PitchModel pitch(true), pitchNoRecount(false);
+        RollModel roll(1080), rollNoRecount(lateRecount);
+        PitchModel pitch(1080), pitchNoRecount(lateRecount);
         const Inputs atEngage = script.inputs(0.0);
         pitch.sync(atEngage);
         pitchNoRecount.sync(atEngage);
@@ -628,9 +629,10 @@ TEST_P(AutopilotLawsReferenceFlight, EveryFrameMatchesTheModels) {
     const int fps = GetParam();
     const RunResult r = fly(standardFlight(), fps, 1e-9);
     ASSERT_FALSE(HasFailure());
-    std::printf("%d fps: %d frames, largest difference %g, no-recount model departs at frame %d, trim frames "
-                "%d, clipped %d\n",
-                fps, r.frames, r.maxDifference, r.firstDeparture, r.trimFrames, r.clippedSteps);
+    std::printf(
+        "%d fps: %d frames, largest difference %g, models never recounting part at frame %d, trim frames "
+        "%d, clipped %d\n",
+        fps, r.frames, r.maxDifference, r.firstDeparture, r.trimFrames, r.clippedSteps);
     // The flight went through what it was written to exercise.
     EXPECT_TRUE(r.captured) << "the armed altitude was captured";
     EXPECT_TRUE(r.navCoupled) << "NAV coupled with its gains";
@@ -647,8 +649,9 @@ INSTANTIATE_TEST_SUITE_P(FramesPerSecond, AutopilotLawsReferenceFlight, ::testin
 // second at a time (so that most steps see an unchanged error and reuse the last non-zero change) and
 // one two-frame spike of turn rate and vertical speed at 10 s. The spike's rounding stays in the
 // running sums of the derivative windows until the recount at the 1080th push clears it. Its trace in
-// the servos is in the last bits only, so this run compares exactly: the models without the recount
-// part from the models with it, and the module must stay with the ones that recount.
+// the servos is in the last bits only, so this run compares exactly: companion models that recount one
+// push late part from the models that recount at the 1080th (so would a module recounting early, late
+// or never), and the module must stay with the ones that recount at the 1080th.
 TEST_P(AutopilotLawsReferenceFlight, LongRunRecountsTheWindowsAtThe1080thPush) {
     const int fps = GetParam();
     Script script;
@@ -660,16 +663,22 @@ TEST_P(AutopilotLawsReferenceFlight, LongRunRecountsTheWindowsAtThe1080thPush) {
         const int spikeFrame = 10 * fps;
         const double spike = frame == spikeFrame ? 1.0 : (frame == spikeFrame + 1 ? -1.0 : 0.0);
         in.turnRate = 2.0 * std::sin(held / 1.3) + 900.0 * spike;
+        // Around the 1080th push a steady turn: the aileron demand moves slowly, the servo follows
+        // without touching its run limits and the derivative gate is open, so the recount's effect on
+        // that very push reaches "AileronPosition".
+        if (frame >= 990 && frame < 1200) {
+            in.turnRate = frame < 1000 ? 1.201 : 1.2;
+        }
         in.vs = 400.0 + 300.0 * std::sin(held / 2.1) + 9.0e4 * spike;
         in.airspeed = 120.0;
         in.trimChange = -0.02 * std::sin(held / 3.0);
         return in;
     };
-    const RunResult r = fly(script, fps, 0.0);
+    const RunResult r = fly(script, fps, 0.0, 1081);
     ASSERT_FALSE(HasFailure());
-    std::printf("%d fps: %d frames, largest difference %g, without the recount the models part by %g\n", fps,
-                r.frames, r.maxDifference, r.recountGap);
-    EXPECT_GT(r.recountGap, 0.0) << "the spike's rounding is visible without the recount";
+    std::printf("%d fps: %d frames, largest difference %g, recounting one push late parts the models by %g\n",
+                fps, r.frames, r.maxDifference, r.recountGap);
+    EXPECT_GT(r.recountGap, 0.0) << "the recount's push is visible in the servos";
 }
 
 // Unusable readings (NaN, infinities, absurd magnitudes) and a frame of zero length, which would make
