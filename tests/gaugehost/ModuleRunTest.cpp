@@ -567,8 +567,7 @@ value = 0
     options.strict = true;
     const RunResult strict = ScenarioRunner(strictHost, std::move(scenario), options).run();
     EXPECT_EQ(strict.exitCode, RunResult::SetupFailed);
-    EXPECT_NE(strict.error.find("run.toml:6: no module reads the named variable \"TestCommandd\""),
-              std::string::npos)
+    EXPECT_EQ(strict.error.rfind("run.toml:6: no module reads the named variable \"TestCommandd\"", 0), 0u)
         << strict.error;
 }
 

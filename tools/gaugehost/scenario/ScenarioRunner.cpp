@@ -356,6 +356,7 @@ void ScenarioRunner::warnUnreadCockpitNames() {
         }
     }
     std::vector<int32_t> reported;
+    std::optional<std::pair<SourceLocation, std::string>> firstUnread;
     for (const auto& [target, where] : written) {
         const int32_t id = named.find(target.name);
         if (target.simVar || named.use(id).readByModule ||
@@ -363,19 +364,21 @@ void ScenarioRunner::warnUnreadCockpitNames() {
             continue;
         }
         reported.push_back(id);
-        const std::string text = location(where) + ": no module reads the named variable " +
-                                 target.describe() + " that the scenario sets here" +
-                                 didYouMean(target.name, readable);
+        const std::string what = "no module reads the named variable " + target.describe() +
+                                 " that the scenario sets here" + didYouMean(target.name, readable);
+        const std::string text = location(where) + ": " + what;
         result_.warnings.push_back(text);
         host_.warnOnce("unread " + target.name, text);
+        if (!firstUnread) {
+            firstUnread.emplace(where, what);
+        }
     }
-    if (options_.strict && !result_.warnings.empty()) {
-        throw ScenarioError(
-            scenario_.file, 0,
-            result_.warnings.front() +
-                (result_.warnings.size() > 1
-                     ? " (and " + std::to_string(result_.warnings.size() - 1) + " more; --strict)"
-                     : std::string(" (--strict)")));
+    if (options_.strict && firstUnread) {
+        const size_t more = result_.warnings.size() - 1;
+        throw ScenarioError(firstUnread->first.file, firstUnread->first.line,
+                            firstUnread->second + (more > 0
+                                                       ? " (and " + std::to_string(more) + " more; --strict)"
+                                                       : std::string(" (--strict)")));
     }
 }
 
