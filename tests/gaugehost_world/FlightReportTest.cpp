@@ -10,6 +10,7 @@
 
 #include <cairo.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -376,7 +377,9 @@ TEST(ThumbnailTest, ALargePictureBecomesASmallOneOfTheSameShape) {
         seed = seed * 1103515245u + 12345u; // noise, so that the PNG is large
         p = 0xFF000000u | (seed >> 8);
     }
-    const fs::path path = fs::temp_directory_path() / "gaugehost-thumbnail-test.png";
+    // A name of its own: other checkouts may run the same test at the same time.
+    const fs::path path =
+        fs::temp_directory_path() / ("gaugehost-thumbnail-" + std::to_string(getpid()) + ".png");
     cairo_surface_t* surface = cairo_image_surface_create_for_data(
         reinterpret_cast<unsigned char*>(pixels.data()), CAIRO_FORMAT_ARGB32, width, height, width * 4);
     ASSERT_EQ(cairo_surface_write_to_png(surface, path.c_str()), CAIRO_STATUS_SUCCESS);
