@@ -603,3 +603,23 @@ TEST_F(ClockReview, WhilePausedAnAlarmStillFlashesAndControlStillSilencesIt) {
 }
 
 } // namespace
+
+namespace {
+
+// SELECT held into the display test, then CONTROL begins a setting: releasing SELECT still ends the
+// test display, which would otherwise stay on with the setting.
+TEST_F(ClockReview, ReleasingSelectEndsTheTestDisplayEvenWhenASettingBegan) {
+    loadClock();
+    stepTo(Et);
+    press("ClockSelect");
+    runFor(3500);
+    ASSERT_EQ(arrowsDrawn(), 4);
+    press("ClockControl");
+    release("ClockSelect");
+    release("ClockControl");
+    runFor(100);
+    EXPECT_EQ(arrowsDrawn(), 1);
+    EXPECT_EQ(arrowMode(), Et);
+}
+
+} // namespace

@@ -569,3 +569,22 @@ TEST_F(XpdrReview, SwitchingOffCommitsAFullEntryAndThenIgnoresTheButtons) {
 }
 
 } // namespace
+
+namespace {
+
+// A code sent by IDENT ends the entry: the next digit starts a new one, shown as that digit alone.
+TEST_F(XpdrReview, ADigitAfterIdentSentTheCodeStartsAFreshEntry) {
+    loadAt(On);
+    type("5");
+    const auto fiveAlone = codeWindow();
+    runFor(4000);
+    type("4321I");
+    ASSERT_EQ(keyValues(SQUAWK), std::vector<uint32_t>{0x4321});
+    type("5");
+    EXPECT_EQ(codeWindow(), fiveAlone);
+    type("670");
+    runFor(3600);
+    EXPECT_EQ(keyValues(SQUAWK), (std::vector<uint32_t>{0x4321, 0x5670}));
+}
+
+} // namespace
