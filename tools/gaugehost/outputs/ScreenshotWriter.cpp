@@ -31,6 +31,13 @@ ScreenshotWriter::~ScreenshotWriter() {
 void ScreenshotWriter::write(std::string path, const uint32_t* pixels, int width, int height, int stride,
                              std::string context) {
     Job job{std::move(path), {}, width, height, std::move(context)};
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!spare_.empty()) {
+            job.pixels = std::move(spare_.back());
+            spare_.pop_back();
+        }
+    }
     // Rows packed, whatever the surface's stride.
     job.pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
     const auto* bytes = reinterpret_cast<const unsigned char*>(pixels);
@@ -73,6 +80,9 @@ void ScreenshotWriter::work() {
         lock.lock();
         if (!ok && error_.empty()) {
             error_ = job.context + ": " + error;
+        }
+        if (spare_.size() < mostSpare) {
+            spare_.push_back(std::move(job.pixels));
         }
         --busy_;
         lock.unlock();

@@ -15,6 +15,8 @@ class ScreenshotWriter {
 public:
     // Copies waiting beyond this many make a frame wait, so memory stays bounded on a fast loop.
     static constexpr size_t mostWaiting = 64;
+    // Written pictures' buffers kept for the next ones (a 1024 x 1024 surface is 4 MB).
+    static constexpr size_t mostSpare = 16;
 
     explicit ScreenshotWriter(unsigned threads = 0); // 0: as many as the machine has, at most 8
     ~ScreenshotWriter();
@@ -44,6 +46,9 @@ private:
     size_t busy_ = 0;
     bool closing_ = false;
     std::string error_;
+    // Buffers of written pictures, used again: a fresh 4 MB buffer per picture costs the frame more
+    // in page faults than the copy itself.
+    std::vector<std::vector<uint32_t>> spare_;
     std::vector<std::thread> threads_;
 };
 
