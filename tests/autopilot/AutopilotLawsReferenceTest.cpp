@@ -191,8 +191,10 @@ struct RollModel {
     WindowedPidController loc, hdg;
     PidController l;
     double slewHeading = 0.0, slewRate = 0.0;
-    int lateralState = 0; // 0 off, 2 armed, 3 coupled (an HSI: no prompt)
-    int navMode = 0;      // 0 none, 1 NAV, 2 APR
+    int lateralState = 0; // 0 off, 1 prompt, 2 armed, 3 coupled
+    int navMode = 0;      // 0 none, 1 NAV, 2 APR, 3 REV
+    bool hsi = true;
+    int32_t promptStart = 0;
     bool hdgMode = false;
     double targetHeading = 0.0;
     double lastStep = 0.0;
@@ -211,27 +213,42 @@ struct RollModel {
             slewRate = std::max(slewRate - 0.01, 0.0);
         }
     }
-    void update(const Inputs& in, double c) {
+    void update(const Inputs& in, double c, int32_t now) {
         advanceSlew(in.bug);
         const bool headingControl = hdgMode || lateralState == 3;
         if (lateralState == 0) {
             targetHeading = slewHeading;
+        } else if (lateralState == 1) {
+            if (now - promptStart > 5000) {
+                lateralState = 2;
+            }
         } else if (lateralState == 2) {
             const double n = in.needle;
             if (std::fabs(n) < 50.0 && navMode == 1) {
                 lateralState = 3;
                 loc.gains = LOC_NAV;
                 loc.clear();
-            } else if (std::fabs(n) < 100.0 && navMode == 2) {
+            } else if (std::fabs(n) < 100.0 && (navMode == 2 || navMode == 3)) {
                 lateralState = 3;
                 loc.gains = LOC_APR;
                 loc.clear();
             } else if (hdgMode) {
-                targetHeading = std::trunc(slewHeading);
+                double b = std::trunc(slewHeading);
+                if (hsi) {
+                    targetHeading = b;
+                } else {
+                    double side = n > 0.0 ? 1.0 : -1.0;
+                    if (navMode == 3) {
+                        side = -side;
+                        b = std::trunc(wrap360(b + 180.0));
+                    }
+                    targetHeading = wrap360(b + 45.0 * side);
+                }
             }
         } else if (lateralState == 3) {
-            const double j = clampTo(loc.step(in.needle, 0.0, 1.0), 45.0);
-            targetHeading = wrap360(in.course + j);
+            const double j = navMode == 3 ? clampTo(loc.step(-in.needle, 0.0, 1.0), 45.0) + 180.0
+                                          : clampTo(loc.step(in.needle, 0.0, 1.0), 45.0);
+            targetHeading = wrap360((hsi ? in.course : in.bug) + j);
         }
         servoRun(in, c, headingControl);
     }
@@ -264,13 +281,18 @@ struct RollModel {
         slewHeading = in.heading;
         l.clear();
     }
-    void armButton(int mode) { // NAV or APR from off, with an HSI
+    void armButton(int mode, int32_t now) { // NAV, APR or REV
+        if (mode == 2 && navMode == 1 && lateralState == 3) {
+            navMode = 2;
+            return;
+        }
         if (lateralState != 0) {
             lateralState = 0;
             navMode = 0;
         } else {
             navMode = mode;
-            lateralState = 2;
+            lateralState = hsi ? 2 : 1;
+            promptStart = now;
         }
         if (mode == 1) {
             l.clear();
@@ -463,6 +485,8 @@ struct Script {
     std::function<Inputs(double)> inputs;
     std::vector<Press> presses;
     double seconds;
+    bool hsi = true;
+    std::optional<double> headingTrailsTarget; // the aircraft flies this far behind the target heading
 };
 
 // The shared flight: ROL, then HDG with a 90 degree bug change followed by the slew, the turn rate
@@ -498,7 +522,7 @@ struct RunResult {
     int frames = 0;
     int trimFrames = 0;
     int clippedSteps = 0;
-    bool captured = false, navCoupled = false, aprCoupled = false;
+    bool captured = false, navCoupled = false, aprCoupled = false, revCoupled = false;
     double maxDifference = 0.0;
     double recountGap = 0.0; // largest servo difference between the models and their companions
     int firstDeparture = -1; // first frame where the companions depart from the models
@@ -517,11 +541,13 @@ protected:
         const int64_t ticks = TICKS_PER_SECOND / fps;
         const double c = (static_cast<double>(ticks) * (1.0 / TICKS_PER_SECOND)) / (1.0 / 18.0);
         feed(script.inputs(0.0));
+        host.set("HsiConfiguration", script.hsi ? 1.0 : 0.0);
         installAndEngage(fps);
         if (HasFatalFailure()) {
             return result;
         }
         RollModel roll(1080), rollNoRecount(lateRecount);
+        roll.hsi = rollNoRecount.hsi = script.hsi;
         PitchModel pitch(1080), pitchNoRecount(lateRecount);
         const Inputs atEngage = script.inputs(0.0);
         pitch.sync(atEngage);
@@ -535,7 +561,10 @@ protected:
         size_t nextPress = 0;
         for (int f = 1; f <= frames; ++f) {
             const double t = static_cast<double>(f) / fps;
-            const Inputs in = script.inputs(t);
+            Inputs in = script.inputs(t);
+            if (script.headingTrailsTarget) {
+                in.heading = wrap360(roll.targetHeading - *script.headingTrailsTarget);
+            }
             feed(in);
             const char* pressed = nullptr;
             if (nextPress < script.presses.size() && t >= script.presses[nextPress].atSeconds) {
@@ -553,8 +582,8 @@ protected:
             }
             pitch.elevator = pitchNoRecount.elevator = elevatorBefore;
             const double lastStep = roll.lastStep;
-            roll.update(in, c);
-            rollNoRecount.update(in, c);
+            roll.update(in, c, now);
+            rollNoRecount.update(in, c, now);
             const bool clipped = std::fabs(roll.aileron - aileronBefore) == 0.6 ||
                                  std::fabs((roll.aileron - aileronBefore) - lastStep) > 0.2 - 1e-12;
             result.clippedSteps += clipped ? 1 : 0;
@@ -571,6 +600,7 @@ protected:
             }
             result.navCoupled |= roll.lateralState == 3 && roll.navMode == 1;
             result.aprCoupled |= roll.lateralState == 3 && roll.navMode == 2;
+            result.revCoupled |= roll.lateralState == 3 && roll.navMode == 3;
             result.captured |= pitch.verticalMode == 1;
 
             if (pressed != nullptr) {
@@ -579,9 +609,11 @@ protected:
                     if (b == "kap140_hdg") {
                         r->hdgButton(in);
                     } else if (b == "kap140_nav") {
-                        r->armButton(1);
+                        r->armButton(1, now);
                     } else if (b == "kap140_apr") {
-                        r->armButton(2);
+                        r->armButton(2, now);
+                    } else if (b == "kap140_rev") {
+                        r->armButton(3, now);
                     }
                 }
                 for (PitchModel* p : {&pitch, &pitchNoRecount}) {
@@ -771,3 +803,43 @@ INSTANTIATE_TEST_SUITE_P(
         const double v = std::get<1>(info.param);
         return name + (std::isnan(v) ? "_NaN" : (v == INF ? "_inf" : (v == -INF ? "_minus_inf" : "_huge")));
     });
+
+// Without an HSI: REV shows its prompt for 5 s, then HDG flies the 45 degree intercept of the back
+// course, the needle below 100 captures with the softer gains and the back course is flown with the
+// bug as the course; HDG cancels, NAV prompts, arms, intercepts from the other side and captures below
+// 50.
+TEST_P(AutopilotLawsReferenceFlight, WithoutAnHsiTheBugIsTheCourseForRevAndNav) {
+    const int fps = GetParam();
+    Script script;
+    script.hsi = false;
+    script.seconds = 75.0;
+    script.inputs = [](double t) {
+        Inputs in = standardFlight().inputs(t);
+        in.bug = 60.0;
+        in.needle = t < 20.0 ? 130.0 : 130.0 - 4.0 * (t - 20.0) + 10.0 * std::sin(t);
+        if (t > 40.0) {
+            in.needle = -140.0 + 5.0 * (t - 40.0) + 8.0 * std::sin(t / 0.7);
+        }
+        in.altitude = 4600.0;
+        return in;
+    };
+    script.presses = {{2.0, "kap140_hdg"}, {4.0, "kap140_rev"}, {40.0, "kap140_hdg"}, {41.0, "kap140_nav"}};
+    const RunResult r = fly(script, fps, 1e-9);
+    ASSERT_FALSE(HasFailure());
+    EXPECT_TRUE(r.navCoupled) << "NAV coupled";
+}
+
+TEST_P(AutopilotLawsReferenceFlight, FollowingTheSlewUpToItsCap) {
+    const int fps = GetParam();
+    Script slew;
+    slew.seconds = 30.0;
+    slew.headingTrailsTarget = 4.0;
+    slew.inputs = [](double t) {
+        Inputs in = standardFlight().inputs(t);
+        in.bug = t < 3.0 ? 10.0 : 180.0;
+        in.altitude = 4600.0;
+        return in;
+    };
+    slew.presses = {{1.0, "kap140_hdg"}};
+    fly(slew, fps, 1e-9);
+}
