@@ -588,3 +588,19 @@ TEST_F(XpdrReview, ADigitAfterIdentSentTheCodeStartsAFreshEntry) {
 }
 
 } // namespace
+
+namespace {
+
+// The altimeter is kept at standard in every knob position, so ALT has a pressure altitude at once.
+TEST_F(XpdrReview, AltimeterThreeIsDrivenWhateverTheKnob) {
+    host.setSimVar("KOHLSMAN SETTING MB", "Millibars", 3, 1000.0);
+    for (Knob knob : {Off, Standby, Knob::Test, On}) {
+        loadAt(knob);
+        host.keyEvents.clear();
+        frame();
+        EXPECT_EQ(keyValues(KOHLSMAN_UP), (std::vector<uint32_t>{3, 3, 3})) << "knob " << knob;
+        unload();
+    }
+}
+
+} // namespace
