@@ -179,6 +179,8 @@ struct Inputs {
     double altitude = 4600;  // "Indicated Altitude", index 2
     double trim = 0.0;       // "ELEVATOR TRIM INDICATOR"
     double trimChange = 0.0; // "TrimChangeLastFrame"
+    double glideslope = 2.0; // "NAV GLIDE SLOPE ERROR", index 1
+    double gsFlag = 0.0;     // "NAV GS FLAG", index 1
 };
 
 constexpr Gains LOC_NAV{0.8, 0.0023, 15.0, 10.0};
@@ -301,10 +303,14 @@ struct RollModel {
 };
 
 struct PitchModel {
-    explicit PitchModel(unsigned recount) : v(5, {0.04, 0.0001, 0.4, 30.0}, recount) {}
+    explicit PitchModel(unsigned recount)
+        : v(5, {0.04, 0.0001, 0.4, 30.0}, recount), g(180, 18, {2000.0, 20.0, 4000.0, 0.0}, recount) {}
     PidController v;
+    WindowedPidController g;
     int armMode = 0;      // 0 none, 1 ALT, 2 GS
-    int verticalMode = 0; // 0 VS, 1 ALT
+    int verticalMode = 0; // 0 VS, 1 ALT, 2 GS
+    bool vsOverride = false;
+    double lastTarget = 0.0;
     int32_t vsTarget = 0;
     int32_t armedAltitude = 0, holdAltitude = 0;
     double elevator = 0.0;
@@ -317,11 +323,20 @@ struct PitchModel {
         vsTarget = truncToHundred(in.vs);
         vsSent.push_back(static_cast<uint32_t>(vsTarget));
         armMode = 0;
+        lastTarget = vsTarget;
     }
     void update(const Inputs& in, double c, int32_t now) {
         const auto a = static_cast<int32_t>(in.altitude);
         double t = vsTarget;
-        if (verticalMode == 1) {
+        if (verticalMode == 2) {
+            const auto gv = static_cast<int32_t>(g.step(-in.glideslope, 0.0, 1.0));
+            t = std::clamp(static_cast<double>(gv) - 350.0, -1000.0, -100.0);
+        } else if (armMode == 2 && std::fabs(in.glideslope) < 0.1 && in.gsFlag != 0.0) {
+            verticalMode = 2;
+            return;
+        } else if (vsOverride) {
+            t = vsTarget;
+        } else if (verticalMode == 1) {
             t = std::clamp(5.0 * (holdAltitude - a), -250.0, 250.0);
         } else if (armMode == 1) {
             const double d = armedAltitude - a;
@@ -333,6 +348,7 @@ struct PitchModel {
             t = 10.0 * d >= 0.0 ? std::min(10.0 * d, static_cast<double>(vsTarget))
                                 : std::max(10.0 * d, static_cast<double>(vsTarget));
         }
+        lastTarget = t;
         const double x = clampTo(-v.step(t - in.vs, t, c), 15.0);
         const double e = x - elevator;
         const double u = std::fabs(e) <= 0.4 ? 0.0 : clampTo(e, 0.25);
@@ -367,6 +383,19 @@ struct PitchModel {
             armMode = 1;
             armedAltitude = static_cast<int32_t>(selected);
         }
+    }
+    void upButton(bool pressed, const Inputs& in) { // in ALT hold only
+        if (verticalMode != 1) {
+            return;
+        }
+        if (pressed) {
+            vsOverride = true;
+            vsTarget = 500;
+            return;
+        }
+        vsOverride = false;
+        const auto alt = static_cast<int32_t>(in.altitude);
+        holdAltitude = std::abs(holdAltitude - alt) < 20 ? holdAltitude + 20 : round20(alt) + 20;
     }
     void altButton(const Inputs& in) {
         if (verticalMode == 1) {
@@ -418,6 +447,8 @@ protected:
         host.setSimVar("Indicated Altitude", "feet", 2, in.altitude);
         host.setSimVar("ELEVATOR TRIM INDICATOR", "position", 0, in.trim);
         host.set("TrimChangeLastFrame", in.trimChange);
+        host.setSimVar("NAV GLIDE SLOPE ERROR", "degrees", 1, in.glideslope);
+        host.setSimVar("NAV GS FLAG", "bool", 1, in.gsFlag);
     }
     // One frame `ticks` after the previous one; the host follows the master toggles it sent.
     void tickFrame(int64_t ticks) {
@@ -487,6 +518,7 @@ struct Script {
     double seconds;
     bool hsi = true;
     std::optional<double> headingTrailsTarget; // the aircraft flies this far behind the target heading
+    std::optional<double> vsAroundTarget;      // the vertical speed swings this far about the last target
 };
 
 // The shared flight: ROL, then HDG with a 90 degree bug change followed by the slew, the turn rate
@@ -522,7 +554,7 @@ struct RunResult {
     int frames = 0;
     int trimFrames = 0;
     int clippedSteps = 0;
-    bool captured = false, navCoupled = false, aprCoupled = false, revCoupled = false;
+    bool captured = false, navCoupled = false, aprCoupled = false, revCoupled = false, onGlideslope = false;
     double maxDifference = 0.0;
     double recountGap = 0.0; // largest servo difference between the models and their companions
     int firstDeparture = -1; // first frame where the companions depart from the models
@@ -565,11 +597,16 @@ protected:
             if (script.headingTrailsTarget) {
                 in.heading = wrap360(roll.targetHeading - *script.headingTrailsTarget);
             }
+            if (script.vsAroundTarget) {
+                in.vs = pitch.lastTarget + *script.vsAroundTarget * std::sin(t * 1.3);
+            }
             feed(in);
             const char* pressed = nullptr;
             if (nextPress < script.presses.size() && t >= script.presses[nextPress].atSeconds) {
                 pressed = script.presses[nextPress++].button;
-                host.set(pressed, 1.0);
+                const std::string control = pressed;
+                const auto release = control.find(":release");
+                host.set(control.substr(0, release), release == std::string::npos ? 1.0 : 0.0);
             }
             const size_t sent = host.transmissions.size();
             const double aileronBefore = host.get("AileronPosition");
@@ -595,6 +632,9 @@ protected:
                 }
                 if (r.navMode != 2 && p->armMode == 2) {
                     p->armMode = 0;
+                    if (p->verticalMode == 2) {
+                        p->verticalMode = 0;
+                    }
                 }
                 p->update(in, c, now);
             }
@@ -602,6 +642,7 @@ protected:
             result.aprCoupled |= roll.lateralState == 3 && roll.navMode == 2;
             result.revCoupled |= roll.lateralState == 3 && roll.navMode == 3;
             result.captured |= pitch.verticalMode == 1;
+            result.onGlideslope |= pitch.verticalMode == 2;
 
             if (pressed != nullptr) {
                 const std::string b = pressed;
@@ -621,6 +662,10 @@ protected:
                         p->armButton(SELECTED_ALTITUDE, in);
                     } else if (b == "kap140_alt") {
                         p->altButton(in);
+                    } else if (b == "kap140_up_button") {
+                        p->upButton(true, in);
+                    } else if (b == "kap140_up_button:release") {
+                        p->upButton(false, in);
                     }
                 }
                 // A HDG press that cancels APR also ends the GS arm on the next frame's vertical update.
@@ -842,4 +887,30 @@ TEST_P(AutopilotLawsReferenceFlight, FollowingTheSlewUpToItsCap) {
     };
     slew.presses = {{1.0, "kap140_hdg"}};
     fly(slew, fps, 1e-9);
+}
+
+// APR armed and captured, the glideslope armed while coupled and captured from below (the capture
+// frame runs no servo and no trim), its law flown; ALT to hold, UP held and released in the hold; HDG
+// ends APR and with it the glideslope.
+TEST_P(AutopilotLawsReferenceFlight, OnTheGlideslopeAndUpInTheHold) {
+    const int fps = GetParam();
+    Script script;
+    script.seconds = 70.0;
+    script.vsAroundTarget = 60.0; // close enough that the elevator demand stays within its limits
+    script.inputs = [](double t) {
+        Inputs in = standardFlight().inputs(t);
+        in.needle = 80.0 * std::cos(t / 6.0);
+        in.gsFlag = 1.0;
+        in.glideslope = t < 40.0 ? 0.6 - 0.03 * t + 0.05 * std::sin(t) : 0.3 + 0.02 * std::sin(t);
+        in.altitude = t < 40.0 ? 3000.0 - 8.0 * t + 15.0 * std::sin(t / 2.0) : 2690.0 + 3.0 * std::sin(t);
+        return in;
+    };
+    script.presses = {{2.0, "kap140_apr"},        {40.0, "kap140_alt"},
+                      {45.0, "kap140_up_button"}, {48.0, "kap140_up_button:release"},
+                      {50.0, "kap140_up_button"}, {50.5, "kap140_up_button:release"},
+                      {60.0, "kap140_hdg"}};
+    const RunResult r = fly(script, fps, 1e-9);
+    ASSERT_FALSE(HasFailure());
+    EXPECT_TRUE(r.aprCoupled) << "APR coupled";
+    EXPECT_TRUE(r.onGlideslope) << "the glideslope captured";
 }
