@@ -496,6 +496,23 @@ TEST_F(ModuleRun, AWindowCutShortByTheRunDoesNotHold) {
         << result.failures[0];
 }
 
+// A window that ends between two frames is judged at the first frame after its end, which the run
+// reached: it holds when every frame inside it held.
+TEST_F(ModuleRun, AWindowEndingBetweenFramesHoldsWhenTheRunGoesOn) {
+    Scenario scenario = ScenarioParser(&host.state())
+                            .parseText(std::string(header) + "[[expect]]\nnamed = \"TestClockMs\"\n"
+                                                             "stays = true\nfrom = 0.5\nto = 1.49\nmin = 0\n",
+                                       "run.toml");
+    RunOptions options;
+    options.outDir = out;
+    options.zarnPath = GAUGEHOST_TEST_MODULE;
+    options.frameRate = 18.0; // frames at 1.444 and 1.5 s: none at 1.49
+    options.duration = 3.0;
+    const RunResult result = ScenarioRunner(host, std::move(scenario), options).run();
+    EXPECT_TRUE(result.failures.empty()) << (result.failures.empty() ? "" : result.failures[0]);
+    EXPECT_EQ(result.exitCode, RunResult::Passed) << result.error;
+}
+
 // A misspelt name in a scenario is reported, never silently passed over.
 TEST_F(ModuleRun, AMisspeltNameOrGaugeIsAScenarioError) {
     struct Case {

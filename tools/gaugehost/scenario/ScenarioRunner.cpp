@@ -963,7 +963,9 @@ void ScenarioRunner::checkWindow(size_t index) {
                              formatNumber(w.firstOutside->second) + "; worst " + formatNumber(w.worstValue) +
                              " at " + formatTime(w.worstTime));
         }
-        if (w.lastSample < e.to - epsilon) {
+        // Judged at the first frame at or after the window's end, or at the end of a run that stopped
+        // short of it; the last sample of a window that ends between two frames lies before its end.
+        if (host_.clock().seconds() < e.to - epsilon) {
             faults.push_back("the run ended at " + formatTime(w.lastSample) + ", before the window's end");
         }
     } else if (!w.reached) {
