@@ -216,6 +216,14 @@ TEST_F(Command, OptionsAreCheckedAndDocumented) {
     EXPECT_EQ(bad.status, 2);
     EXPECT_NE(bad.err.find("--frame-rate: \"fast\" is not a positive number"), std::string::npos) << bad.err;
     EXPECT_EQ(run("--bogus").status, 2);
+    // The live cockpit's port: a whole number 0..65535, and only with --serve.
+    for (const char* port : {"--serve --port 65536", "--serve --port -1", "--serve --port 80.5",
+                             "--serve --port eighty", "--port 8017"}) {
+        const Outcome refused = run(port);
+        EXPECT_EQ(refused.status, 2) << port;
+        EXPECT_NE(refused.err.find("--port"), std::string::npos) << port << ": " << refused.err;
+    }
+    EXPECT_NE(run("--help").out.find("--serve"), std::string::npos);
     const Outcome printed = run("--print-default-scenario");
     EXPECT_EQ(printed.status, 0);
     EXPECT_NE(printed.out.find("[[action]]"), std::string::npos);

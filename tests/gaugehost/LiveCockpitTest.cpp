@@ -5,6 +5,7 @@
 #include "tools/gaugehost/scenario/ScenarioParser.h"
 #include "tools/gaugehost/scenario/ScenarioRunner.h"
 #include "tools/gaugehost/serve/LiveControls.h"
+#include "tools/gaugehost/serve/LiveServer.h"
 #include "tools/gaugehost/serve/LiveSession.h"
 #include "tools/gaugehost/world/World.h"
 #include "tools/gaugehost/world/WorldScenarioReader.h"
@@ -201,6 +202,31 @@ TEST(LiveSession, AnExplicitDurationIsRaisedToCoverWhatWasDone) {
     // A long enough duration is kept as written.
     const std::string kept = LiveSession::scenarioText("[run]\nduration = 60\n", "o.toml", entries);
     EXPECT_NE(kept.find("duration = 60\n"), std::string::npos);
+}
+
+// A port already taken is an error that names it, never a server that quietly listens elsewhere.
+TEST(LiveServer, APortInUseIsRefusedWithItsNumber) {
+    LiveSession session;
+    LiveServer first(session);
+    std::string error;
+    ASSERT_TRUE(first.start(0, error)) << error;
+    ASSERT_GT(first.port(), 0);
+    LiveServer second(session);
+    EXPECT_FALSE(second.start(first.port(), error));
+    EXPECT_NE(error.find("127.0.0.1:" + std::to_string(first.port())), std::string::npos) << error;
+    EXPECT_EQ(second.port(), 0);
+}
+
+// Pictures a page asked for lately are the ones worth making; the large textures are made on demand.
+TEST(LiveSession, APictureIsWantedForAFewSecondsAfterAPageAskedForIt) {
+    LiveSession session;
+    EXPECT_FALSE(session.wanted("c1"));
+    EXPECT_EQ(session.picture("c1"), nullptr); // not made yet, but asked for
+    EXPECT_TRUE(session.wanted("c1"));
+    EXPECT_FALSE(session.wanted("c2"));
+    session.publishPicture("c1", "png");
+    ASSERT_NE(session.picture("c1"), nullptr);
+    EXPECT_EQ(*session.picture("c1"), "png");
 }
 
 #if defined(GAUGEHOST_REAL_MODULES)

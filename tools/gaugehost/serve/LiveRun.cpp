@@ -164,14 +164,16 @@ private:
                     continue;
                 }
                 const bool face = gauge.name == "avionics" || gauge.name == "lightmap";
-                // The six textures are larger and change slowly: once a second is enough.
-                if (face || everything || ++textureTurn_ % 5 == 0) {
+                // The six textures are larger and change slowly: made once a second, and only
+                // while a page shows them.
+                if (face || everything || (textureTurn_ % 5 == 0 && session_.wanted(gauge.name))) {
                     session_.publishPicture(gauge.name, pngOf(*gauge.surface));
                 }
                 panel = gauge.name == "avionics" ? gauge.surface.get() : panel;
                 lit = gauge.name == "lightmap" ? gauge.surface.get() : lit;
             }
         }
+        ++textureTurn_;
         if (panel != nullptr && lit != nullptr) {
             const std::unique_ptr<Surface> night = NightComposite::compose(*panel, *lit);
             if (night) {

@@ -4,7 +4,9 @@
 #include "tools/gaugehost/serve/LiveSession.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <set>
 
@@ -50,6 +52,12 @@ LiveServer::~LiveServer() { stop(); }
 
 bool LiveServer::start(int port, std::string& error) {
     httplib::Server& server = impl_->server;
+    // The library's default also sets SO_REUSEPORT, with which a second server would share a port
+    // in use and take some of its requests; SO_REUSEADDR alone lets a restart have the port back.
+    server.set_socket_options([](socket_t socket) {
+        int yes = 1;
+        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     server.set_payload_max_length(maxBody);
     server.set_read_timeout(5, 0);
     server.set_write_timeout(5, 0);
@@ -173,6 +181,17 @@ bool LiveServer::start(int port, std::string& error) {
         return false;
     }
     thread_ = std::thread([&server] { server.listen_after_bind(); });
+    // Running before start() returns: a stop() that came first would find nothing to stop, and
+    // the server thread would then listen for ever.
+    for (int i = 0; i < 500 && !server.is_running(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!server.is_running()) {
+        stop();
+        error = "the server on 127.0.0.1:" + std::to_string(port_) + " did not start";
+        port_ = 0;
+        return false;
+    }
     return true;
 }
 

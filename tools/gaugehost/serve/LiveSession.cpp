@@ -12,6 +12,9 @@
 namespace gaugehost {
 namespace {
 
+// The names a client may have asked pictures for are kept to a few: any more are not recorded.
+constexpr size_t maxPictureNames = 32;
+
 // Times are multiples of a frame; written in full so a press and its release stay a frame apart
 // at least when read back.
 std::string exact(double value) {
@@ -103,8 +106,11 @@ bool LiveSession::setSpeed(double factor) {
     return true;
 }
 
-std::shared_ptr<const std::string> LiveSession::picture(const std::string& name) const {
+std::shared_ptr<const std::string> LiveSession::picture(const std::string& name) {
     std::lock_guard lock(mutex_);
+    if (askedFor_.size() < maxPictureNames || askedFor_.count(name) != 0) {
+        askedFor_[name] = std::chrono::steady_clock::now();
+    }
     auto it = pictures_.find(name);
     return it == pictures_.end() ? nullptr : it->second;
 }
@@ -156,6 +162,12 @@ void LiveSession::publishPicture(const std::string& name, std::string png) {
     auto shared = std::make_shared<const std::string>(std::move(png));
     std::lock_guard lock(mutex_);
     pictures_[name] = std::move(shared);
+}
+
+bool LiveSession::wanted(const std::string& name) const {
+    std::lock_guard lock(mutex_);
+    auto it = askedFor_.find(name);
+    return it != askedFor_.end() && std::chrono::steady_clock::now() - it->second < std::chrono::seconds(3);
 }
 
 void LiveSession::publishStatus(std::string json) {

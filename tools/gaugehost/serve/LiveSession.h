@@ -4,6 +4,7 @@
 // finished pictures and status, and what the user did, for saving as a scenario.
 #include "tools/gaugehost/scenario/Scenario.h"
 
+#include <chrono>
 #include <cstddef>
 #include <map>
 #include <memory>
@@ -41,7 +42,8 @@ public:
     bool queueMark();
     void setPaused(bool paused);
     bool setSpeed(double factor); // false outside 1/4 to 16
-    std::shared_ptr<const std::string> picture(const std::string& name) const;
+    // The latest picture of that name, or null; the name counts as asked for (see wanted()).
+    std::shared_ptr<const std::string> picture(const std::string& name);
     std::string status() const;
     std::string savedScenario() const;
 
@@ -52,6 +54,8 @@ public:
     bool paused() const;
     double speed() const;
     void publishPicture(const std::string& name, std::string png);
+    // Whether a page asked for the picture within the last few seconds.
+    bool wanted(const std::string& name) const;
     void publishStatus(std::string json);
     // The scenario the run started from, for the saved copy.
     void setOrigin(std::string text, std::string file);
@@ -69,6 +73,7 @@ private:
     bool paused_ = false;
     double speed_ = 1.0;
     std::map<std::string, std::shared_ptr<const std::string>> pictures_;
+    std::map<std::string, std::chrono::steady_clock::time_point> askedFor_; // names of the table only
     std::string status_ = "{}";
     std::vector<LiveEntry> entries_;
     std::string originText_;
