@@ -80,9 +80,7 @@ void World::loadNavaidDataSet(const WorldSettings& settings, const Scenario& sce
     } catch (const std::exception& error) {
         throw ScenarioError(scenario.file, 0, std::string("[world] navaids: ") + error.what());
     }
-    for (const std::string& problem : dataSet_.problems) {
-        host_.warnOnce(problem, "navaid row skipped: " + problem);
-    }
+    dataSetFile_ = settings.navaidFile;
     dataSetTaken_.assign(dataSet_.navaids.size(), false);
 }
 
@@ -106,8 +104,34 @@ bool World::takeDataSetNavaidsNear(const GeoPoint& position) {
     return joined;
 }
 
+// Told once the run's log is open. The rows the data set that comes with gaugehost cannot stand for
+// are known and nothing a user can mend: they go into the log as a fact. Those of a user's own file
+// are warnings, each with its line.
+void World::reportDataSet() {
+    if (dataSetFile_.empty()) {
+        return;
+    }
+    const bool builtIn = dataSetFile_ == RealNavaids::builtInPath();
+    auto record = host_.log().record("navaid_data_set");
+    record.field("file", dataSetFile_)
+        .field("rows", static_cast<int64_t>(dataSet_.rows))
+        .field("stations", static_cast<int64_t>(dataSet_.navaids.size()))
+        .field("tacans_left_out", static_cast<int64_t>(dataSet_.tacansLeftOut))
+        .field("rows_skipped", static_cast<int64_t>(dataSet_.problems.size()));
+    if (!dataSet_.problems.empty()) {
+        record.field("first_skipped", dataSet_.problems.front());
+    }
+    if (builtIn) {
+        return;
+    }
+    for (const std::string& problem : dataSet_.problems) {
+        host_.warnOnce(problem, "navaid row skipped: " + problem);
+    }
+}
+
 void World::attach(RunOptions& options) {
     options.beforeModules = [this](Host& host, const Scenario&) {
+        reportDataSet();
         const SimState& state = host.state();
         takeDataSetNavaidsNear(GeoPoint{state.latitudeDegrees, state.longitudeDegrees});
         sinceNavaidSelection_ = 0.0;

@@ -66,6 +66,7 @@ public:
 private:
     void addNavaid(const Navaid& navaid, const std::string& file);
     void loadNavaidDataSet(const WorldSettings& settings, const Scenario& scenario);
+    void reportDataSet();
     // Adds the data set's stations within the radius of `position` not yet in the world, nearest
     // first; true when any joined.
     bool takeDataSetNavaidsNear(const GeoPoint& position);
@@ -75,6 +76,7 @@ private:
     NavaidTable navaids_;
     std::vector<VorStation> facilities_;
     RealNavaidFile dataSet_;
+    std::string dataSetFile_;
     std::vector<bool> dataSetTaken_; // per data set station: in the world already
     double navaidRadiusNm_ = 0.0;
     double sinceNavaidSelection_ = 0.0;
