@@ -914,3 +914,24 @@ TEST_P(AutopilotLawsReferenceFlight, OnTheGlideslopeAndUpInTheHold) {
     EXPECT_TRUE(r.aprCoupled) << "APR coupled";
     EXPECT_TRUE(r.onGlideslope) << "the glideslope captured";
 }
+
+// The climb at the synchronised target with the vertical speed kept near the target (so the elevator
+// works within its limits): ARM, the approach where ten times the remaining height asks for less than
+// the target, the capture within 50 ft, the hold with its ±250 feet per minute limit; ALT back to VS.
+TEST_P(AutopilotLawsReferenceFlight, AltitudeArmCaptureAndHold) {
+    const int fps = GetParam();
+    Script script;
+    script.seconds = 90.0;
+    script.vsAroundTarget = 45.0;
+    script.inputs = [](double t) {
+        Inputs in = standardFlight().inputs(t);
+        in.vs = 880.0; // the target synchronised at engagement: 800
+        in.altitude = t < 38.0 ? 4600.0 + 10.0 * t : 4980.0 + 70.0 * std::sin((t - 38.0) / 4.0);
+        in.bug = 100.0;
+        return in;
+    };
+    script.presses = {{2.0, "kap140_arm"}, {80.0, "kap140_alt"}};
+    const RunResult r = fly(script, fps, 1e-9);
+    ASSERT_FALSE(HasFailure());
+    EXPECT_TRUE(r.captured) << "the armed altitude was captured";
+}
