@@ -24,9 +24,9 @@ struct LiveControl {
     const char* name; // the named variable, or the host event's name
     const char* label;
     const char* device;
-    Kind kind;
-    int x, y, w, h;   // on the avionics surface (1024 x 447); devices off it have w = 0
     const char* keys; // a button: one key; a knob or selector: "down up"; empty: none
+    Kind kind;
+    int x, y, w, h; // on the avionics surface (1024 x 447); devices off it have w = 0
     int maximum = 1;
 };
 
