@@ -53,6 +53,8 @@ public:
     // The simulation variables read so far (variable, unit, index), and a write of one of them by id.
     size_t simVarCount() const noexcept { return simVarValues_.size(); }
     void setSimVarAt(size_t n, double value) noexcept { simVarValues_[n].value = value; }
+    // Whether the n-th of them is simulation variable `name`, whatever its unit and index.
+    bool simVarAtIs(size_t n, const char* name) { return simVarValues_[n].variable == simVarId(name); }
 
     // The reads of named and simulation variables made through the table while recording is on, in
     // order (at most `MAX_RECORDED_READS`; recording allocates nothing).

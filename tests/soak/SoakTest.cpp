@@ -289,12 +289,24 @@ TEST(Soak, BothModulesRunOnWhateverTheHostVariablesHold) {
     for (size_t id = 0; id < named.size(); ++id) {
         named[id] = panels.value(static_cast<int32_t>(id));
     }
-    std::vector<double> powering(named.size(), 0.0);
-    for (const auto& [name, value] : testing_host::poweredStack) {
+    std::vector<bool> steady(named.size(), false);
+    std::vector<double> working(named.size(), 0.0);
+    auto keepSteady = [&](const char* name, double value) {
         const auto id = static_cast<size_t>(panels.registerName(name));
-        if (id < powering.size()) {
-            powering[id] = value;
+        if (id < steady.size()) {
+            steady[id] = true;
+            working[id] = value;
         }
+    };
+    for (const auto& [name, value] : testing_host::poweredStack) {
+        keepSteady(name, value);
+    }
+    keepSteady("Paused", 0.0);
+    // The host's autopilot master is mostly on, so that the panel's autopilot flies.
+    std::vector<bool> steadySimVar(simVars.size(), false);
+    for (size_t n = 0; n < simVars.size(); ++n) {
+        steadySimVar[n] = panels.simVarAtIs(n, "AUTOPILOT MASTER");
+        simVars[n] = steadySimVar[n] ? 1.0 : 0.0;
     }
     const auto apButton = static_cast<size_t>(panels.registerName("kap140_ap_button"));
     ASSERT_LT(apButton, named.size()) << "the autopilot registered no AP button";
@@ -317,11 +329,13 @@ TEST(Soak, BothModulesRunOnWhateverTheHostVariablesHold) {
     auto composedKnobs = knobPositions(); // as the clock last composed its faces
     for (int n = 0; n < frames; ++n) {
         for (size_t id = 0; id < named.size(); ++id) {
-            named[id] = walk.step(named[id]);
-            // The buses and power switches come back on soon after a wild value, so that the devices
-            // spend most of the run powered and working.
-            if (powering[id] != 0.0 && walk.next() % 8 == 0) {
-                named[id] = powering[id];
+            // The buses, power switches and the pause flag move seldom and come back to their working
+            // value soon after, so that the devices spend most of the run powered past their power-up
+            // and self-test, and working.
+            if (!steady[id] || walk.next() % 64 == 0) {
+                named[id] = walk.step(named[id]);
+            } else if (walk.next() % 8 == 0) {
+                named[id] = working[id];
             }
             panels.setValue(static_cast<int32_t>(id), named[id]);
         }
@@ -331,9 +345,25 @@ TEST(Soak, BothModulesRunOnWhateverTheHostVariablesHold) {
             named[apButton] = n % 400 == 100 ? 1.0 : 0.0;
             panels.setValue(static_cast<int32_t>(apButton), named[apButton]);
         }
-        for (size_t n2 = 0; n2 < simVars.size() && n2 < panels.simVarCount(); ++n2) {
-            simVars[n2] = walk.step(simVars[n2]);
+        // Variables read for the first time join the walk (outside the frames, whose count it is).
+        while (simVars.size() < panels.simVarCount()) {
+            steadySimVar.push_back(panels.simVarAtIs(simVars.size(), "AUTOPILOT MASTER"));
+            simVars.push_back(steadySimVar.back() ? 1.0 : 0.0);
+        }
+        for (size_t n2 = 0; n2 < simVars.size(); ++n2) {
+            if (!steadySimVar[n2] || walk.next() % 64 == 0) {
+                simVars[n2] = walk.step(simVars[n2]);
+            } else if (walk.next() % 8 == 0) {
+                simVars[n2] = 1.0;
+            }
             panels.setSimVarAt(n2, simVars[n2]);
+        }
+        // Once early on the avionics bus goes off and on, so that the devices that start only on a bus
+        // edge (the autopilot's self-test) run too.
+        if (n == 20 || n == 25) {
+            const auto bus = static_cast<size_t>(panels.registerName("AvionicsElecPower"));
+            named[bus] = n == 20 ? 0.0 : 1.0;
+            panels.setValue(static_cast<int32_t>(bus), named[bus]);
         }
         // Mostly 18 to 60 frames per second; now and then a long pause.
         const int opensBefore = gFileOpens;
@@ -342,12 +372,15 @@ TEST(Soak, BothModulesRunOnWhateverTheHostVariablesHold) {
         frame(walk.next() % 200 == 0 ? 5000 : 17 + static_cast<int32_t>(walk.next() % 40));
         const uint64_t allocated = testing_support::allocationCount() - allocations;
         const uint64_t released = testing_support::releaseCount() - releases;
+        // The clock recomposes its lit faces at its first repaint after a light knob moved to another
+        // position, with drawing contexts made for the purpose: known, counted apart.
+        const bool recomposed = allocated != 0 && knobPositions() != composedKnobs;
+        if (recomposed) {
+            composedKnobs = knobPositions();
+        }
         if (gFileOpens != opensBefore) {
             ++frameswithFiles; // a state file read or written: its stream's buffer comes and goes
-        } else if (allocated != 0 && knobPositions() != composedKnobs) {
-            // The clock recomposes its lit faces at its first repaint after a light knob moved to
-            // another position, with drawing contexts made for the purpose: known, counted apart.
-            composedKnobs = knobPositions();
+        } else if (recomposed) {
             ++recomposingFrames;
             recomposingAllocations += allocated;
         } else {
@@ -377,6 +410,7 @@ TEST(Soak, BothModulesRunOnWhateverTheHostVariablesHold) {
     for (const std::string& name : nonFiniteWritten) {
         std::printf("soak: written as a value that is not a finite number: %s\n", name.c_str());
     }
+    EXPECT_GT(servoWrites, 0) << "the autopilot never flew: its servo outputs went unchecked";
     std::printf("soak: %d frames, %d servo writes, %d opened a state file, %d recomposed the clock's faces "
                 "(%llu allocations)\n",
                 frames, servoWrites, frameswithFiles, recomposingFrames,
