@@ -3,8 +3,9 @@
 // that also visits NaN, both infinities, +-1e308 and denormals. Between frames the host re-sends its
 // VOR list. The run must not crash or trip a sanitizer, allocate nothing from install on (apart from
 // the frames that open a state file, whose stdio stream allocates, and those in which the clock
-// recomposes its lit faces after a light knob moved, both counted and printed), leave the autopilot's
-// servo outputs finite whenever they are written, and keep its memory bounded.
+// recomposes its lit faces after a light knob moved, with drawing contexts made for it; both are
+// counted and printed), leave the autopilot's servo outputs finite whenever they are written, and
+// keep its memory bounded.
 //
 // 100,000 frames in optimised builds; 4,000 in debug builds, so that the debug suite stays quick. The
 // environment variable ZARN_SOAK_FRAMES sets another count (the long run: ZARN_SOAK_FRAMES=100000).
@@ -17,6 +18,7 @@
 #include "tests/support/PoweredStack.h"
 #include "tests/support/VorListMessage.h"
 
+#include <cairo.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -51,6 +53,32 @@ extern "C" __attribute__((visibility("default"))) std::FILE* fopen(const char* p
 extern "C" __attribute__((visibility("default"))) std::FILE* fopen64(const char* path, const char* mode) {
     return fopen(path, mode);
 }
+
+// Drawing contexts made while frames run: a frame never needs a new one, but the clock recomposes its
+// lit faces after a light knob moved with contexts made for the purpose (known, and counted apart).
+namespace {
+int gContextsMade = 0;
+} // namespace
+extern "C" __attribute__((visibility("default"))) cairo_t* cairo_create(cairo_surface_t* target) {
+    using Create = cairo_t* (*)(cairo_surface_t*);
+    // The drawing library the modules load (this program itself need not link it).
+    static const Create real = [] {
+        void* cairo = ::dlopen("libcairo.so.2", RTLD_NOW | RTLD_NOLOAD); // loaded with the modules
+        const auto function = reinterpret_cast<Create>(::dlsym(cairo, "cairo_create"));
+        ::dlclose(cairo);
+        return function;
+    }();
+    ++gContextsMade;
+    return real(target);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig keeps part of its configuration for the life of the process, and the dynamic loader
+// keeps the dependency list of a module loaded and unloaded by dlopen; neither belongs to the modules.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\nleak:_dl_map_object_deps\n";
+}
+#endif
 
 namespace {
 
@@ -311,6 +339,8 @@ TEST(Soak, BothModulesRunOnWhateverTheHostVariablesHold) {
     const auto apButton = static_cast<size_t>(panels.registerName("kap140_ap_button"));
     ASSERT_LT(apButton, named.size()) << "the autopilot registered no AP button";
     const long residentAtStart = residentKiB();
+    const uint64_t allocationsAtStart = testing_support::allocationCount();
+    const uint64_t releasesAtStart = testing_support::releaseCount();
     const int frames = soakFrames();
     std::set<int> nonFiniteServos;
     std::set<std::string> nonFiniteWritten;
@@ -320,13 +350,6 @@ TEST(Soak, BothModulesRunOnWhateverTheHostVariablesHold) {
     int frameswithFiles = 0;
     int recomposingFrames = 0;
     uint64_t recomposingAllocations = 0;
-    const int32_t panelKnob = panels.registerName("PanelLightKnob");
-    const int32_t glareshieldKnob = panels.registerName("GlareshieldLightKnob");
-    auto knobPositions = [&] {
-        return std::pair{host::truncToInt32(panels.value(panelKnob)),
-                         host::truncToInt32(panels.value(glareshieldKnob))};
-    };
-    auto composedKnobs = knobPositions(); // as the clock last composed its faces
     for (int n = 0; n < frames; ++n) {
         for (size_t id = 0; id < named.size(); ++id) {
             // The buses, power switches and the pause flag move seldom and come back to their working
@@ -367,17 +390,13 @@ TEST(Soak, BothModulesRunOnWhateverTheHostVariablesHold) {
         }
         // Mostly 18 to 60 frames per second; now and then a long pause.
         const int opensBefore = gFileOpens;
+        const int contextsBefore = gContextsMade;
         const uint64_t allocations = testing_support::allocationCount();
         const uint64_t releases = testing_support::releaseCount();
         frame(walk.next() % 200 == 0 ? 5000 : 17 + static_cast<int32_t>(walk.next() % 40));
         const uint64_t allocated = testing_support::allocationCount() - allocations;
         const uint64_t released = testing_support::releaseCount() - releases;
-        // The clock recomposes its lit faces at its first repaint after a light knob moved to another
-        // position, with drawing contexts made for the purpose: known, counted apart.
-        const bool recomposed = allocated != 0 && knobPositions() != composedKnobs;
-        if (recomposed) {
-            composedKnobs = knobPositions();
-        }
+        const bool recomposed = gContextsMade != contextsBefore;
         if (gFileOpens != opensBefore) {
             ++frameswithFiles; // a state file read or written: its stream's buffer comes and goes
         } else if (recomposed) {
@@ -418,7 +437,16 @@ TEST(Soak, BothModulesRunOnWhateverTheHostVariablesHold) {
     for (const int id : nonFiniteServos) {
         ADD_FAILURE() << panels.name(id) << " was written as a value that is not a finite number";
     }
+    // Bounded memory: what the excused frames took they gave back, and the process did not grow
+    // (under the address sanitizer freed memory waits in its quarantine, so only the first is asked).
+    EXPECT_LE(testing_support::allocationCount() - allocationsAtStart,
+              testing_support::releaseCount() - releasesAtStart + 16)
+        << "memory taken and not given back";
+#if !defined(__SANITIZE_ADDRESS__)
     EXPECT_LT(residentKiB() - residentAtStart, 16 * 1024) << "resident memory grew";
+#else
+    static_cast<void>(residentAtStart);
+#endif
 }
 
 } // namespace
