@@ -201,6 +201,25 @@ struct RollModel {
     double targetHeading = 0.0;
     double lastStep = 0.0;
     double aileron = 0.0;
+    bool headingControl = false;
+    int32_t lastBugStep = 0;
+    int repeatCount = 0;
+    double bug = 0.0;
+
+    // The host's bug increment: the step grows to 5 degrees after fifteen steps each within 500 ms of
+    // the one before; the bug move runs the servo once with the state of the last frame.
+    void bugStep(int32_t t, const Inputs& last, double c) {
+        double step = 1.0;
+        if (t - lastBugStep > 500) {
+            repeatCount = 1;
+        } else {
+            repeatCount += 1;
+            step = repeatCount > 15 ? 5.0 : 1.0;
+        }
+        lastBugStep = t;
+        bug = wrap360(bug + step);
+        servoRun(last, c, headingControl);
+    }
 
     void advanceSlew(double target) {
         const double d = wrap180(target - slewHeading);
@@ -217,7 +236,7 @@ struct RollModel {
     }
     void update(const Inputs& in, double c, int32_t now) {
         advanceSlew(in.bug);
-        const bool headingControl = hdgMode || lateralState == 3;
+        headingControl = hdgMode || lateralState == 3;
         if (lateralState == 0) {
             targetHeading = slewHeading;
         } else if (lateralState == 1) {
@@ -519,6 +538,8 @@ struct Script {
     bool hsi = true;
     std::optional<double> headingTrailsTarget; // the aircraft flies this far behind the target heading
     std::optional<double> vsAroundTarget;      // the vertical speed swings this far about the last target
+    std::vector<double> bugIncrementsAt; // the host's bug increment events, after the frame at each time
+    bool bugFromEvents = false;          // the bug moves only by those events
 };
 
 // The shared flight: ROL, then HDG with a 90 degree bug change followed by the slew, the turn rate
@@ -580,6 +601,7 @@ protected:
         }
         RollModel roll(1080), rollNoRecount(lateRecount);
         roll.hsi = rollNoRecount.hsi = script.hsi;
+        roll.bug = rollNoRecount.bug = host.get("AutopilotHeadingBug");
         PitchModel pitch(1080), pitchNoRecount(lateRecount);
         const Inputs atEngage = script.inputs(0.0);
         pitch.sync(atEngage);
@@ -596,6 +618,9 @@ protected:
             Inputs in = script.inputs(t);
             if (script.headingTrailsTarget) {
                 in.heading = wrap360(roll.targetHeading - *script.headingTrailsTarget);
+            }
+            if (script.bugFromEvents) {
+                in.bug = roll.bug;
             }
             if (script.vsAroundTarget) {
                 in.vs = pitch.lastTarget + *script.vsAroundTarget * std::sin(t * 1.3);
@@ -686,6 +711,19 @@ protected:
             if (result.firstDeparture < 0 &&
                 (rollNoRecount.aileron != roll.aileron || pitchNoRecount.elevator != pitch.elevator)) {
                 result.firstDeparture = f;
+            }
+            const bool incrementNow =
+                std::any_of(script.bugIncrementsAt.begin(), script.bugIncrementsAt.end(),
+                            [&](double at) { return std::fabs(at - t) < 0.5 / fps; });
+            if (incrementNow) {
+                const size_t before = host.transmissions.size();
+                host.deliverEvent(65879, 0); // HEADING_BUG_INC
+                roll.bugStep(host.clockMs, in, c);
+                EXPECT_EQ(host.get("AutopilotHeadingBug"), roll.bug) << "bug, frame " << f;
+                EXPECT_EQ(sentSince(before, 66042), std::vector<uint32_t>{static_cast<uint32_t>(roll.bug)})
+                    << "HEADING_BUG_SET, frame " << f;
+                EXPECT_NEAR(host.get("AileronPosition"), roll.aileron, tolerance)
+                    << "bug move servo, frame " << f;
             }
             pitch.trimSent.clear();
             pitch.vsSent.clear();
@@ -934,4 +972,29 @@ TEST_P(AutopilotLawsReferenceFlight, AltitudeArmCaptureAndHold) {
     const RunResult r = fly(script, fps, 1e-9);
     ASSERT_FALSE(HasFailure());
     EXPECT_TRUE(r.captured) << "the armed altitude was captured";
+}
+
+// The host's bug increments in HDG: a run of steps one frame apart (the sixteenth and later move 5
+// degrees), a pause that restarts at 1 degree, each move followed by one servo run with the last
+// frame's state and "HEADING_BUG_SET" with the new bug.
+TEST_P(AutopilotLawsReferenceFlight, BugStepsRunTheServoOnce) {
+    const int fps = GetParam();
+    Script script;
+    script.seconds = 20.0;
+    script.bugFromEvents = true;
+    script.inputs = [](double t) {
+        Inputs in = standardFlight().inputs(t);
+        in.heading = 20.0 + std::sin(t);
+        in.altitude = 4600.0;
+        return in;
+    };
+    script.presses = {{1.0, "kap140_hdg"}};
+    for (int i = 0; i < 20; ++i) {
+        script.bugIncrementsAt.push_back(3.0 + i * (1.0 / 18.0) * (18.0 / fps) * 2.0);
+    }
+    script.bugIncrementsAt.push_back(8.0);
+    script.bugIncrementsAt.push_back(8.3);
+    fly(script, fps, 1e-9);
+    EXPECT_EQ(host.get("AutopilotHeadingBug"), 15.0 + 5 * 5.0 + 2.0)
+        << "fifteen 1 degree steps, five of 5, two after the pause";
 }
