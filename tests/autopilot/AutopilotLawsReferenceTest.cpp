@@ -291,6 +291,14 @@ struct RollModel {
         lastStep = u;
         aileron = aileron + u;
     }
+    void reset() {
+        lateralState = 0;
+        navMode = 0;
+        hdgMode = false;
+        loc.clear();
+        hdg.clear();
+        l.clear();
+    }
     void hdgButton(const Inputs& in) {
         if (lateralState != 0) {
             lateralState = 0;
@@ -402,6 +410,15 @@ struct PitchModel {
             armMode = 1;
             armedAltitude = static_cast<int32_t>(selected);
         }
+    }
+    void reset() {
+        vsOverride = false;
+        armMode = 0;
+        verticalMode = 0;
+        trimRunning = false;
+        delayRunning = false;
+        v.clear();
+        g.clear();
     }
     void upButton(bool pressed, const Inputs& in) { // in ALT hold only
         if (verticalMode != 1) {
@@ -613,6 +630,8 @@ protected:
 
         const int frames = static_cast<int>(script.seconds * fps);
         size_t nextPress = 0;
+        bool engaged = true;
+        std::optional<int32_t> apHeldSince;
         for (int f = 1; f <= frames; ++f) {
             const double t = static_cast<double>(f) / fps;
             Inputs in = script.inputs(t);
@@ -644,6 +663,26 @@ protected:
             }
             pitch.elevator = pitchNoRecount.elevator = elevatorBefore;
             const double lastStep = roll.lastStep;
+            if (!engaged) {
+                // Disengaged: no law runs; the AP hold engages once it has lasted more than 250 ms.
+                if (apHeldSince && now - *apHeldSince > 250) {
+                    apHeldSince.reset();
+                    engaged = true;
+                    pitch.sync(in);
+                    pitchNoRecount.sync(in);
+                }
+                EXPECT_EQ(host.get("AileronPosition"), aileronBefore) << "disengaged, frame " << f;
+                EXPECT_EQ(host.get("ElevatorPosition"), elevatorBefore) << "disengaged, frame " << f;
+                EXPECT_EQ(sentSince(sent, AP_VS_VAR_SET_ENGLISH), pitch.vsSent) << "VS target, frame " << f;
+                EXPECT_TRUE(sentSince(sent, ELEVATOR_TRIM_SET).empty()) << "disengaged, frame " << f;
+                pitch.vsSent.clear();
+                pitchNoRecount.vsSent.clear();
+                if (pressed != nullptr && std::string(pressed) == "kap140_ap_button") {
+                    apHeldSince = now;
+                }
+                result.frames = f;
+                continue;
+            }
             roll.update(in, c, now);
             rollNoRecount.update(in, c, now);
             const bool clipped = std::fabs(roll.aileron - aileronBefore) == 0.6 ||
@@ -680,6 +719,8 @@ protected:
                         r->armButton(2, now);
                     } else if (b == "kap140_rev") {
                         r->armButton(3, now);
+                    } else if (b == "kap140_ap_button") {
+                        r->reset();
                     }
                 }
                 for (PitchModel* p : {&pitch, &pitchNoRecount}) {
@@ -691,7 +732,12 @@ protected:
                         p->upButton(true, in);
                     } else if (b == "kap140_up_button:release") {
                         p->upButton(false, in);
+                    } else if (b == "kap140_ap_button") {
+                        p->reset();
                     }
+                }
+                if (b == "kap140_ap_button") {
+                    engaged = false; // pressed while engaged: the host is told to disengage
                 }
                 // A HDG press that cancels APR also ends the GS arm on the next frame's vertical update.
             }
@@ -997,4 +1043,20 @@ TEST_P(AutopilotLawsReferenceFlight, BugStepsRunTheServoOnce) {
     fly(script, fps, 1e-9);
     EXPECT_EQ(host.get("AutopilotHeadingBug"), 15.0 + 5 * 5.0 + 2.0)
         << "fifteen 1 degree steps, five of 5, two after the pause";
+}
+
+// AP pressed while engaged in HDG and ALT with the trim running: the host disengages, both channels
+// are reset and no law runs; AP held again engages with a fresh synchronisation, and the laws start
+// from cleared controllers in ROL and VS.
+TEST_P(AutopilotLawsReferenceFlight, DisengageResetsAndReengageStartsAfresh) {
+    const int fps = GetParam();
+    Script script = standardFlight();
+    script.seconds = 50.0;
+    script.presses = {{2.0, "kap140_hdg"},        {10.0, "kap140_arm"},
+                      {20.0, "kap140_ap_button"}, {20.5, "kap140_ap_button:release"},
+                      {25.0, "kap140_ap_button"}, {26.0, "kap140_ap_button:release"}};
+    const RunResult r = fly(script, fps, 1e-9);
+    ASSERT_FALSE(HasFailure());
+    EXPECT_EQ(host.simVar("AUTOPILOT MASTER", "bool", 0), 1.0) << "engaged again";
+    EXPECT_EQ(r.frames, 50 * fps);
 }
