@@ -9,6 +9,7 @@
 #include "platform/GaugeHostDC.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/HostedModule.h"
+#include "tests/support/SurfaceRegion.h"
 
 #include <gtest/gtest.h>
 
@@ -40,9 +41,7 @@ const std::set<uint32_t> ADF_EVENTS = {SWAP,       KHZ_100_INC, KHZ_100_DEC, KHZ
                                        KHZ_10_DEC, KHZ_1_INC,   KHZ_1_DEC};
 
 // A rectangle of the 1024 x 447 surface, right and bottom edges excluded.
-struct Region {
-    int x0, y0, x1, y1;
-};
+using testing_host::Region;
 // The ADF sits at (0, 189); where its fields land, found from the module's own drawing.
 constexpr Region FREQUENCY{90, 196, 215, 238};
 constexpr Region SECOND{290, 196, 425, 238};
@@ -153,15 +152,7 @@ protected:
     uint32_t pixel(int x, int y) const {
         return pixels[static_cast<size_t>(y) * 1024 + static_cast<size_t>(x)];
     }
-    int count(const Region& r, uint32_t argb) const {
-        int n = 0;
-        for (int y = r.y0; y < r.y1; ++y) {
-            for (int x = r.x0; x < r.x1; ++x) {
-                n += pixel(x, y) == argb ? 1 : 0;
-            }
-        }
-        return n;
-    }
+    int count(const Region& r, uint32_t argb) const { return testing_host::countPixels(pixels, r, argb); }
     bool lit(const Region& r) const { return count(r, LIT) > 0; }
     // Pixels in the lit colour anywhere outside `r` and outside the autopilot's panel.
     int litOutside(const Region& r) const {

@@ -7,6 +7,7 @@
 #include "platform/GaugeHostDC.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/HostedModule.h"
+#include "tests/support/SurfaceRegion.h"
 #include "tests/support/VorListMessage.h"
 
 #include <gtest/gtest.h>
@@ -36,9 +37,7 @@ constexpr double AIRCRAFT_LONGITUDE = 11.0;
 
 enum Function { Rmt = 0, Freq = 1, GsT = 2 };
 
-struct Region {
-    int x0, y0, x1, y1;
-};
+using testing_host::Region;
 // The DME sits at (500, 189); where its fields land, found from the module's own drawing.
 constexpr Region DISTANCE{540, 193, 625, 240};
 constexpr Region SECOND{645, 193, 748, 240};

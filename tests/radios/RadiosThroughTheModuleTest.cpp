@@ -8,6 +8,7 @@
 #include "host/HostRecords.h"
 #include "platform/GaugeHostDC.h"
 #include "tests/support/FakeHost.h"
+#include "tests/support/SurfaceRegion.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -63,9 +64,7 @@ std::string numbered(const char* pattern, int n) {
 }
 
 // A rectangle of the 1024 x 447 surface, right and bottom edges excluded.
-struct Region {
-    int x0, y0, x1, y1;
-};
+using testing_host::Region;
 
 // Where each field of a radio's display lies on the surface, found from the module's own drawing;
 // radio 2 sits 94 pixels lower.
@@ -280,15 +279,7 @@ protected:
     uint32_t pixel(int x, int y) const {
         return pixels[static_cast<size_t>(y) * 1024 + static_cast<size_t>(x)];
     }
-    int count(const Region& r, uint32_t argb) const {
-        int n = 0;
-        for (int y = r.y0; y < r.y1; ++y) {
-            for (int x = r.x0; x < r.x1; ++x) {
-                n += pixel(x, y) == argb ? 1 : 0;
-            }
-        }
-        return n;
-    }
+    int count(const Region& r, uint32_t argb) const { return testing_host::countPixels(pixels, r, argb); }
     bool lit(const Region& r) const { return count(r, LIT) > 0; }
     std::vector<uint32_t> copyOf(const Region& r) const {
         std::vector<uint32_t> copy;

@@ -9,6 +9,7 @@
 #include "platform/GaugeHostDC.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/HostedModule.h"
+#include "tests/support/SurfaceRegion.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -37,9 +38,7 @@ constexpr uint32_t BARO_DOWN = 65884;
 
 enum Knob { Off = 0, Standby = 1, SegmentTest = 2, On = 3, Alt = 4 };
 
-struct Region {
-    int x0, y0, x1, y1;
-};
+using testing_host::Region;
 // The transponder sits at (0, 273); where its fields land, found from the module's own drawing.
 constexpr Region ALT_WINDOW{20, 278, 142, 319};
 constexpr Region CODE_WINDOW{276, 278, 400, 319};
@@ -170,15 +169,7 @@ protected:
     uint32_t pixel(int x, int y) const {
         return pixels[static_cast<size_t>(y) * 1024 + static_cast<size_t>(x)];
     }
-    int count(const Region& r, uint32_t argb) const {
-        int n = 0;
-        for (int y = r.y0; y < r.y1; ++y) {
-            for (int x = r.x0; x < r.x1; ++x) {
-                n += pixel(x, y) == argb ? 1 : 0;
-            }
-        }
-        return n;
-    }
+    int count(const Region& r, uint32_t argb) const { return testing_host::countPixels(pixels, r, argb); }
     bool lit(const Region& r) const { return count(r, LIT) > 0; }
     std::vector<uint32_t> copyOf(const Region& r) const {
         std::vector<uint32_t> copy;
