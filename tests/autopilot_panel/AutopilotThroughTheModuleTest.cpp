@@ -5,6 +5,7 @@
 #include "host/HostRecords.h"
 #include "platform/GaugeHostDC.h"
 #include "tests/support/FakeHost.h"
+#include "tests/support/SurfaceRegion.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -30,9 +31,7 @@ constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 // A rectangle of the 1024 x 447 surface, right and bottom edges excluded. The panel's origin is
 // (427, 252).
-struct Region {
-    int x0, y0, x1, y1;
-};
+using testing_host::Region;
 constexpr Region LATERAL{428, 262, 526, 312};
 constexpr Region VERTICAL{560, 262, 660, 312};
 constexpr Region NUMBER{679, 262, 850, 312};

@@ -4,6 +4,7 @@
 #include "platform/GaugeHostDC.h"
 #include "tests/resources/ProgramHandle.h"
 #include "tests/support/DeviceFixture.h"
+#include "tests/support/SurfaceRegion.h"
 
 #include <gtest/gtest.h>
 
@@ -29,9 +30,8 @@ constexpr uint32_t TEXT = 0xFF111111u;
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double INF = std::numeric_limits<double>::infinity();
 
-struct Region {
-    int x0, y0, x1, y1; // relative to the clock's origin
-};
+// Regions here are relative to the clock's origin.
+using testing_host::Region;
 // Where each part of the live display falls, relative to the origin.
 constexpr Region UPPER_LINE{60, 15, 241, 85};
 constexpr Region LOWER_LINE{60, 96, 276, 165};

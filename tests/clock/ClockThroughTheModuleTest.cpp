@@ -4,6 +4,7 @@
 #include "tests/support/FakeHost.h"
 #include "tests/support/HostedModule.h"
 #include "tests/support/MarkedSurface.h"
+#include "tests/support/SurfaceRegion.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -28,9 +29,7 @@ constexpr double INF = std::numeric_limits<double>::infinity();
 constexpr uint32_t TEXT = 0xFF111111u;
 
 // Parts of the clock's display on the surface (its origin is 726, 1).
-struct Region {
-    int x0, y0, x1, y1;
-};
+using testing_host::Region;
 constexpr Region CLOCK{726, 1, 1006, 186};
 constexpr Region UPPER_LINE{786, 16, 967, 86};
 constexpr Region LOWER_LINE{786, 97, 1002, 166};

@@ -5,6 +5,7 @@
 #include "platform/GaugeHostDC.h"
 #include "tests/resources/ProgramHandle.h"
 #include "tests/support/DeviceFixture.h"
+#include "tests/support/SurfaceRegion.h"
 
 #include <gtest/gtest.h>
 
@@ -26,9 +27,7 @@ constexpr uint32_t PANEL = 0xFF040000;
 constexpr uint32_t LIT = 0xFFDB1200;
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
-struct Region {
-    int x0, y0, x1, y1;
-};
+using testing_host::Region;
 
 // What one region of the picture holds: pixels in the lit LCD colour (red well above the unlit
 // segments' level) and pixels in the unlit segments' colour (dark red, not the panel).

@@ -6,6 +6,7 @@
 #include "platform/GaugeHostDC.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/HostedModule.h"
+#include "tests/support/SurfaceRegion.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -21,9 +22,7 @@
 
 namespace review {
 
-struct Region {
-    int x0, y0, x1, y1;
-};
+using testing_host::Region;
 
 // Little-endian 32-bit integers, as the state files hold them.
 inline std::string int32Bytes(std::initializer_list<int32_t> values) {
@@ -126,13 +125,7 @@ protected:
         return lightPixels[static_cast<size_t>(y) * 1024 + static_cast<size_t>(x)];
     }
     int countOf(const Region& r, uint32_t colour, bool onLightmap = false) const {
-        int n = 0;
-        for (int y = r.y0; y < r.y1; ++y) {
-            for (int x = r.x0; x < r.x1; ++x) {
-                n += (onLightmap ? lightPixel(x, y) : pixel(x, y)) == colour ? 1 : 0;
-            }
-        }
-        return n;
+        return testing_host::countPixels(onLightmap ? lightPixels : pixels, r, colour);
     }
     int litCount(const Region& r) const { return countOf(r, LIT); }
     bool lit(const Region& r) const { return litCount(r) > 0; }
