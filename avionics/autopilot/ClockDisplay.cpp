@@ -73,11 +73,22 @@ void ClockDisplay::build(float originX, float originY, const gfx::FontFamily& cl
 }
 
 void ClockDisplay::loadBackground(platform::ModuleHandle module, gfx::Bitmap& background) {
+    panelComposer_.reset(); // the contexts go before the faces they draw on
+    lightmapComposer_.reset();
     face_ = std::make_unique<gfx::Bitmap>(module, FACE_RESOURCE);
     glow_ = std::make_unique<gfx::Bitmap>(module, GLOW_RESOURCE);
     lit_ = std::make_unique<gfx::Bitmap>(module, LIT_RESOURCE);
+    // The face's 185 rows fitted to the glow's 184 (the last row kept): the same at every composition,
+    // so fitted once here rather than at every knob step.
+    fittedFace_ = face_->clone();
+    {
+        gfx::Graphics fitting(*fittedFace_);
+        fitting.drawImage(*face_, glowRect());
+    }
     panelFace_ = face_->clone();
     lightmapFace_ = face_->clone();
+    panelComposer_ = std::make_unique<gfx::Graphics>(*panelFace_);
+    lightmapComposer_ = std::make_unique<gfx::Graphics>(*lightmapFace_);
     // The faces changed: copies made from the old ones are made again at their next draw.
     cachedPanelFace_.reset();
     cachedLightmapFace_.reset();
@@ -117,26 +128,23 @@ void ClockDisplay::compose() {
     composedGlareshieldKnob_ = truncatedKnob(glareshieldKnob_);
     backlight_.setColourMatrix(gfx::ColourMatrix::alphaScale(backlightFactor(panelKnob_.get())));
     floodLight_.setColourMatrix(gfx::ColourMatrix::alphaScale(floodFactor(glareshieldKnob_.get())));
-    if (!face_ || !glow_ || !lit_) {
+    if (!fittedFace_ || !glow_ || !lit_ || !panelComposer_ || !lightmapComposer_) {
         return; // not loaded yet
     }
-    const auto w = static_cast<float>(glow_->width());
-    const auto h = static_cast<float>(glow_->height());
-    const gfx::RectF glowRect{0.0f, 0.0f, w, h};
-    {
-        // The unlit face with the backlight glow over it.
-        gfx::Graphics graphics(*panelFace_);
-        graphics.drawImage(*face_, glowRect);
-        graphics.drawImage(*glow_, glowRect, 0.0f, 0.0f, w, h, &backlight_);
-    }
-    {
-        // Black where no light falls, the flood-lit face, and the backlight glow over it.
-        gfx::Graphics graphics(*lightmapFace_);
-        graphics.clear(OPAQUE_BLACK);
-        graphics.drawImage(*lit_, glowRect, 0.0f, 0.0f, w, h, &floodLight_);
-        graphics.drawImage(*glow_, glowRect, 0.0f, 0.0f, w, h, &backlight_);
-    }
+    const gfx::RectF glow = glowRect();
+    // The unlit face with the backlight glow over it.
+    panelComposer_->drawImage(*fittedFace_, gfx::RectF{0.0f, 0.0f, static_cast<float>(fittedFace_->width()),
+                                                       static_cast<float>(fittedFace_->height())});
+    panelComposer_->drawImage(*glow_, glow, 0.0f, 0.0f, glow.width, glow.height, &backlight_);
+    // Black where no light falls, the flood-lit face, and the backlight glow over it.
+    lightmapComposer_->clear(OPAQUE_BLACK);
+    lightmapComposer_->drawImage(*lit_, glow, 0.0f, 0.0f, glow.width, glow.height, &floodLight_);
+    lightmapComposer_->drawImage(*glow_, glow, 0.0f, 0.0f, glow.width, glow.height, &backlight_);
     lightmapDirty_ = true;
+}
+
+gfx::RectF ClockDisplay::glowRect() const {
+    return {0.0f, 0.0f, static_cast<float>(glow_->width()), static_cast<float>(glow_->height())};
 }
 
 // ---- frame ----

@@ -65,6 +65,7 @@ private:
     bool powered() const noexcept;
     bool knobsChanged() const noexcept;
     void compose();
+    gfx::RectF glowRect() const;
     void setTextColour(gfx::Argb colour);
     void drawLiveDisplay(gfx::Graphics& graphics);
     void drawTestTexts(gfx::Graphics& graphics);
@@ -82,8 +83,14 @@ private:
     std::unique_ptr<gfx::Bitmap> face_;
     std::unique_ptr<gfx::Bitmap> glow_;
     std::unique_ptr<gfx::Bitmap> lit_;
+    // The unlit face fitted to the glow's rows, as every composition starts from it.
+    std::unique_ptr<gfx::Bitmap> fittedFace_;
     std::unique_ptr<gfx::Bitmap> panelFace_;
     std::unique_ptr<gfx::Bitmap> lightmapFace_;
+    // Drawing contexts on the two lit faces, made with them, so that a knob step composes the faces
+    // again without making any.
+    std::unique_ptr<gfx::Graphics> panelComposer_;
+    std::unique_ptr<gfx::Graphics> lightmapComposer_;
     std::unique_ptr<gfx::CachedBitmap> cachedPanelFace_;
     std::unique_ptr<gfx::CachedBitmap> cachedLightmapFace_;
     gfx::ImageAttributes backlight_;

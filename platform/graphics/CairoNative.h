@@ -22,6 +22,8 @@ namespace gfx::native {
 // and their copies), so that drawing onto an opaque bitmap keeps it opaque, as GDI+ does.
 struct Image {
     cairo_surface_t* surface = nullptr;
+    // The same pixels for pixman, which unscaled pictures are composited with directly.
+    pixman_image_t* pixels = nullptr;
 };
 
 struct Graphics {
@@ -30,6 +32,10 @@ struct Graphics {
     pixman_image_t* pixels = nullptr;
     // Coverage mask for polygons, lines and outlines: the surface's size (grown if a shape needs more).
     pixman_image_t* coverage = nullptr;
+    // A one-pixel repeating mask over `alphaPixel`: the constant alpha of a picture drawn through an
+    // alpha-scaling colour matrix, rewritten per draw.
+    uint32_t alphaPixel = 0;
+    pixman_image_t* alpha = nullptr;
     // Identifies this context for the cached bitmaps made for it; never reused.
     uint64_t serial = 0;
     TextRenderingHint textHint = TextRenderingHint::SystemDefault;
@@ -75,6 +81,7 @@ struct ImageAttributes {
     // Recoloured copy of the last source drawn through a general matrix; kept so that a redraw of
     // the same size allocates nothing.
     mutable cairo_surface_t* scratch = nullptr;
+    mutable pixman_image_t* scratchPixels = nullptr; // the same pixels for pixman
 };
 
 struct FontCollection {

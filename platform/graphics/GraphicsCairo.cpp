@@ -9,6 +9,7 @@
 #include "platform/graphics/Backend.h"
 #include "platform/graphics/BmpDecoder.h"
 #include "platform/graphics/CairoNative.h"
+#include "platform/graphics/CairoTesting.h"
 
 #include <algorithm>
 #include <atomic>
@@ -23,6 +24,8 @@ namespace gfx::backend {
 namespace {
 
 constexpr double PIXEL_CENTRE = 0.5;
+
+bool referencePaths = false;
 
 std::atomic<uint64_t> nextGraphicsSerial{1};
 
@@ -84,10 +87,33 @@ Status newGraphics(cairo_surface_t* surface, native::Graphics** graphics) {
     // a frame has to grow it.
     created->coverage = pixman_image_create_bits(PIXMAN_a8, cairo_image_surface_get_width(surface),
                                                  cairo_image_surface_get_height(surface), nullptr, 0);
+    created->alpha = pixman_image_create_bits(PIXMAN_a8r8g8b8, 1, 1, &created->alphaPixel, 4);
+    if (created->alpha != nullptr) {
+        pixman_image_set_repeat(created->alpha, PIXMAN_REPEAT_NORMAL);
+    }
     created->serial = nextGraphicsSerial.fetch_add(1);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE); // GDI+'s default smoothing draws aliased shapes
     *graphics = created;
     return Status::Ok;
+}
+
+// A picture over an image surface, with the pixman view of its pixels; null when either cannot be
+// made (the surface is then released).
+native::Image* newImage(cairo_surface_t* surface) {
+    const bool opaque = cairo_image_surface_get_format(surface) == CAIRO_FORMAT_RGB24;
+    pixman_image_t* pixels = pixman_image_create_bits(
+        opaque ? PIXMAN_x8r8g8b8 : PIXMAN_a8r8g8b8, cairo_image_surface_get_width(surface),
+        cairo_image_surface_get_height(surface),
+        reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface)),
+        cairo_image_surface_get_stride(surface));
+    auto* image = pixels != nullptr ? new (std::nothrow) native::Image{surface, pixels} : nullptr;
+    if (image == nullptr) {
+        if (pixels != nullptr) {
+            pixman_image_unref(pixels);
+        }
+        cairo_surface_destroy(surface);
+    }
+    return image;
 }
 
 // Paints a source surface (already set) into a rectangle of the surface.
@@ -121,6 +147,17 @@ uint8_t toByte(float value) {
     return static_cast<uint8_t>(std::lround(clamped * 255.0f));
 }
 
+void releaseScratch(const native::ImageAttributes& attributes) {
+    if (attributes.scratchPixels != nullptr) {
+        pixman_image_unref(attributes.scratchPixels);
+        attributes.scratchPixels = nullptr;
+    }
+    if (attributes.scratch != nullptr) {
+        cairo_surface_destroy(attributes.scratch);
+        attributes.scratch = nullptr;
+    }
+}
+
 // The source recoloured through a general matrix, into the attributes' scratch surface.
 cairo_surface_t* recoloured(const native::ImageAttributes& attributes, cairo_surface_t* source) {
     const int width = cairo_image_surface_get_width(source);
@@ -128,15 +165,17 @@ cairo_surface_t* recoloured(const native::ImageAttributes& attributes, cairo_sur
     cairo_surface_t*& scratch = attributes.scratch;
     if (scratch == nullptr || cairo_image_surface_get_width(scratch) != width ||
         cairo_image_surface_get_height(scratch) != height) {
-        if (scratch != nullptr) {
-            cairo_surface_destroy(scratch);
-        }
+        releaseScratch(attributes);
         scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
         if (cairo_surface_status(scratch) != CAIRO_STATUS_SUCCESS) {
             cairo_surface_destroy(scratch);
             scratch = nullptr;
             return nullptr;
         }
+        attributes.scratchPixels =
+            pixman_image_create_bits(PIXMAN_a8r8g8b8, width, height,
+                                     reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(scratch)),
+                                     cairo_image_surface_get_stride(scratch));
     }
     cairo_surface_flush(source);
     cairo_surface_flush(scratch);
@@ -199,6 +238,65 @@ Status drawScaled(native::Graphics* graphics, cairo_surface_t* source, const Rec
     }
     cairo_pattern_destroy(pattern);
     return Status::Ok;
+}
+
+// cairo's constant alpha as the 8-bit mask it composites with: the alpha taken to 16 bits, rounded,
+// then its high byte.
+uint32_t alphaMaskByte(double alpha) {
+    const auto alpha16 = static_cast<uint32_t>(alpha * 65535.0 + 0.5);
+    return alpha16 >> 8;
+}
+
+bool wholeNumber(float value) { return value == std::floor(value) && std::fabs(value) < 1.0e7f; }
+
+// A picture drawn unscaled at whole pixels from inside its own bounds, over the surface (or copied,
+// when fully opaque is asked in copy mode), composited by pixman as cairo would composite it, without
+// the pattern and path cairo makes at every call. False when the draw is not of that kind.
+bool compositeUnscaled(native::Graphics& graphics, const native::Image& image, const RectF& destination,
+                       const RectF& source, double alpha) {
+    if (referencePaths || image.surface == nullptr || image.pixels == nullptr || graphics.alpha == nullptr ||
+        destination.width != source.width || destination.height != source.height ||
+        !wholeNumber(destination.x) || !wholeNumber(destination.y) || !wholeNumber(source.x) ||
+        !wholeNumber(source.y) || !wholeNumber(source.width) || !wholeNumber(source.height)) {
+        return false;
+    }
+    const bool copy = graphics.compositingMode == CompositingMode::SourceCopy;
+    if (copy && alpha < 1.0) {
+        return false;
+    }
+    const int32_t imageWidth = pixman_image_get_width(image.pixels);
+    const int32_t imageHeight = pixman_image_get_height(image.pixels);
+    if (source.x < 0.0f || source.y < 0.0f || source.x + source.width > static_cast<float>(imageWidth) ||
+        source.y + source.height > static_cast<float>(imageHeight)) {
+        return false; // cairo pads the picture's edges outward there
+    }
+    const auto left = static_cast<int32_t>(destination.x);
+    const auto top = static_cast<int32_t>(destination.y);
+    const auto width = static_cast<int32_t>(destination.width);
+    const auto height = static_cast<int32_t>(destination.height);
+    const auto fromX = static_cast<int32_t>(source.x);
+    const auto fromY = static_cast<int32_t>(source.y);
+    // Beyond pixman's 16-bit coordinates of a composite: cairo draws it.
+    constexpr int32_t LIMIT = 30000;
+    if (std::abs(left) > LIMIT || std::abs(top) > LIMIT || width > LIMIT || height > LIMIT) {
+        return false;
+    }
+    pixman_image_t* mask = nullptr;
+    const uint32_t maskByte = alphaMaskByte(alpha);
+    if (alpha < 1.0 && maskByte < 0xFF) {
+        if (maskByte == 0) {
+            return true; // nothing shows
+        }
+        graphics.alphaPixel = maskByte << 24;
+        mask = graphics.alpha;
+    }
+    cairo_surface_flush(image.surface);
+    cairo_surface_t* target = cairo_get_target(graphics.cr);
+    cairo_surface_flush(target);
+    pixman_image_composite32(copy ? PIXMAN_OP_SRC : PIXMAN_OP_OVER, image.pixels, mask, graphics.pixels,
+                             fromX, fromY, 0, 0, left, top, width, height);
+    cairo_surface_mark_dirty(target);
+    return true;
 }
 
 bool everyPixelOpaque(cairo_surface_t* surface) {
@@ -448,6 +546,9 @@ void deleteGraphics(native::Graphics* graphics) {
     if (graphics->coverage != nullptr) {
         pixman_image_unref(graphics->coverage);
     }
+    if (graphics->alpha != nullptr) {
+        pixman_image_unref(graphics->alpha);
+    }
     cairo_destroy(graphics->cr);
     delete graphics;
 }
@@ -563,6 +664,10 @@ Status drawImageRectRect(native::Graphics* graphics, native::Image* image, const
     if (alpha <= 0.0) {
         return Status::Ok;
     }
+    const native::Image drawn{picture, picture == image->surface ? image->pixels : attributes->scratchPixels};
+    if (compositeUnscaled(*graphics, drawn, destination, source, alpha)) {
+        return Status::Ok;
+    }
     return drawScaled(graphics, picture, destination, source, alpha);
 }
 
@@ -584,8 +689,8 @@ Status createBitmapFromResource(platform::ModuleHandle module, int32_t resourceI
     if (surface == nullptr) {
         return status;
     }
-    *image = new native::Image{surface};
-    return Status::Ok;
+    *image = newImage(surface);
+    return *image != nullptr ? Status::Ok : Status::OutOfMemory;
 }
 
 Status createBitmap(int32_t width, int32_t height, native::Image** image) {
@@ -601,8 +706,8 @@ Status createBitmap(int32_t width, int32_t height, native::Image** image) {
         cairo_surface_destroy(surface);
         return Status::OutOfMemory;
     }
-    *image = new native::Image{surface};
-    return Status::Ok;
+    *image = newImage(surface);
+    return *image != nullptr ? Status::Ok : Status::OutOfMemory;
 }
 
 Status cloneImage(native::Image* image, native::Image** copy) {
@@ -632,14 +737,15 @@ Status cloneImage(native::Image* image, native::Image** copy) {
                     static_cast<std::size_t>(width) * 4);
     }
     cairo_surface_mark_dirty(surface);
-    *copy = new native::Image{surface};
-    return Status::Ok;
+    *copy = newImage(surface);
+    return *copy != nullptr ? Status::Ok : Status::OutOfMemory;
 }
 
 void disposeImage(native::Image* image) {
     if (image == nullptr) {
         return;
     }
+    pixman_image_unref(image->pixels);
     cairo_surface_destroy(image->surface);
     delete image;
 }
@@ -1187,9 +1293,7 @@ void disposeImageAttributes(native::ImageAttributes* attributes) {
     if (attributes == nullptr) {
         return;
     }
-    if (attributes->scratch != nullptr) {
-        cairo_surface_destroy(attributes->scratch);
-    }
+    releaseScratch(*attributes);
     delete attributes;
 }
 
@@ -1212,5 +1316,12 @@ Status setColourMatrix(native::ImageAttributes* attributes, const ColourMatrix* 
     attributes->matrix = *matrix;
     return Status::Ok;
 }
+
+namespace testing {
+
+void useReferencePaths(bool on) noexcept { referencePaths = on; }
+bool referencePathsOnly() noexcept { return referencePaths; }
+
+} // namespace testing
 
 } // namespace gfx::backend

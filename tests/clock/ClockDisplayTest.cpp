@@ -2,6 +2,7 @@
 #include "avionics/display/ResourceFont.h"
 #include "avionics/display/Surface.h"
 #include "platform/GaugeHostDC.h"
+#include "platform/graphics/CairoTesting.h"
 #include "tests/resources/ProgramHandle.h"
 #include "tests/support/DeviceFixture.h"
 #include "tests/support/SurfaceRegion.h"
@@ -307,6 +308,41 @@ TEST_F(ClockDisplayTest, ANewSurfaceGetsTheFacesMadeAgainForIt) {
     std::fill(otherPixels.begin(), otherPixels.end(), MARKER);
     display.drawLightmap(*other);
     EXPECT_EQ(otherPixels, lightmapPicture);
+}
+
+// The faces are composed, and the live display drawn, by direct copies and composites; cairo's own
+// drawing is the reference they must equal exactly, on both surfaces, for every knob step and beyond
+// the knobs' range at both ends, in the test display too.
+TEST_F(ClockDisplayTest, TheDirectDrawingEqualsCairosPixelForPixelAtEveryKnobStep) {
+    struct ReferencePaths {
+        explicit ReferencePaths(bool on) { gfx::backend::testing::useReferencePaths(on); }
+        ~ReferencePaths() { gfx::backend::testing::useReferencePaths(false); }
+    };
+    const auto picture = [&](double panelKnob, double glareshieldKnob, bool reference) {
+        host.set("PanelLightKnob", -7.0); // a composition of its own before each, whichever path
+        host.set("GlareshieldLightKnob", -7.0);
+        drawPanel();
+        const ReferencePaths paths(reference);
+        host.set("PanelLightKnob", panelKnob);
+        host.set("GlareshieldLightKnob", glareshieldKnob);
+        drawPanel();
+        drawLightmap();
+        return std::make_pair(panelPixels, lightmapPixels);
+    };
+    const auto compare = [&](double panelKnob, double glareshieldKnob) {
+        SCOPED_TRACE(std::to_string(panelKnob) + " / " + std::to_string(glareshieldKnob));
+        const auto reference = picture(panelKnob, glareshieldKnob, true);
+        const auto direct = picture(panelKnob, glareshieldKnob, false);
+        ASSERT_NE(reference.first, std::vector<uint32_t>(reference.first.size(), MARKER));
+        EXPECT_TRUE(direct.first == reference.first) << "panel";
+        EXPECT_TRUE(direct.second == reference.second) << "lightmap";
+    };
+    for (int step = -2; step <= 40; ++step) {
+        compare(step, 38 - step);
+    }
+    holdForTestDisplay();
+    compare(20.0, 9.0);
+    compare(1000.0, 1000.0);
 }
 
 } // namespace

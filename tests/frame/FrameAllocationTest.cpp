@@ -274,6 +274,35 @@ TEST_F(FrameAllocationTest, FramesWithTheAutopilotEngagedAndCoupledAllocateNothi
     EXPECT_EQ(ap.roll().lateralState(), avionics::RollChannel::Coupled);
 }
 
+// The light knobs stepped through their range while frames run, both at once and each alone: the
+// clock's lit faces are composed again in the memory made for them at install.
+TEST_F(FrameAllocationTest, LightKnobStepsRecomposeTheClocksFacesWithoutAllocating) {
+    const int32_t panelKnob = panels.registerName("PanelLightKnob");
+    const int32_t glareshieldKnob = panels.registerName("GlareshieldLightKnob");
+    for (int i = 0; i < WARM_UP_FRAMES; ++i) {
+        hostFrame();
+    }
+    const uint32_t faceBefore = pixels[std::size_t{40} * 1024 + 800];
+    const AllocatorCalls before;
+    for (int step = 0; step <= 40; ++step) {
+        panels.setValue(panelKnob, step);
+        panels.setValue(glareshieldKnob, 40 - step);
+        for (int i = 0; i < 3; ++i) { // a repaint of both surfaces at every step
+            hostFrame();
+        }
+        if (step % 8 == 4) {
+            panels.setValue(glareshieldKnob, step - 1); // one knob alone
+            for (int i = 0; i < 3; ++i) {
+                hostFrame();
+            }
+        }
+    }
+    const AllocatorCalls made = before.since();
+    EXPECT_EQ(made.allocations, 0u);
+    EXPECT_EQ(made.releases, 0u);
+    EXPECT_NE(pixels[std::size_t{40} * 1024 + 800], faceBefore) << "the backlight changed the lit face";
+}
+
 TEST_F(FrameAllocationTest, TheCounterSeesAllocations) {
     const uint64_t before = testing_support::allocationCount();
     auto* probe = new int(3);
