@@ -6,6 +6,8 @@
 //   x_real_time   virtual seconds per wall second
 //   module_us     time inside the modules' callbacks, their calls into the host left out
 //   host_us       the rest: the host's own work (world, PANELS, SimConnect, logging)
+//   step_us       of host_us, the simulation's state and the world stepped
+//   checks_us     of host_us, the expectations followed and judged
 //   host_pct      host_us as a share of the frame; only the "Profiled" run, which times every
 //                 call from a module into the host, can tell those calls from the modules' work
 #include "tools/gaugehost/host/Host.h"
@@ -49,6 +51,8 @@ struct RunFigures {
     int64_t moduleNanos = 0; // module calls without their calls into the host
     int64_t hostCallNanos = 0;
     int64_t hostCalls = 0;
+    int64_t stepNanos = 0;
+    int64_t checkNanos = 0;
     int exitCode = -1;
     char error[512] = {};
 };
@@ -116,6 +120,8 @@ bool runOnce(bool profiled, bool withWorld, RunFigures& figures, std::string& er
             mine.moduleNanos = result.moduleCallNanos - result.hostCallNanos;
             mine.hostCallNanos = result.hostCallNanos;
             mine.hostCalls = result.hostCalls;
+            mine.stepNanos = result.stepNanos;
+            mine.checkNanos = result.checkNanos;
             mine.exitCode = result.exitCode;
             std::snprintf(mine.error, sizeof mine.error, "%s",
                           !result.error.empty()     ? result.error.c_str()
@@ -163,6 +169,8 @@ void headlessRun(benchmark::State& state, bool profiled, bool withWorld) {
         total.moduleNanos += run.moduleNanos;
         total.hostCallNanos += run.hostCallNanos;
         total.hostCalls += run.hostCalls;
+        total.stepNanos += run.stepNanos;
+        total.checkNanos += run.checkNanos;
     }
     const auto frames = static_cast<double>(total.frames);
     const auto frameNanos = static_cast<double>(total.frameNanos);
@@ -171,6 +179,8 @@ void headlessRun(benchmark::State& state, bool profiled, bool withWorld) {
     state.counters["x_real_time"] = total.virtualSeconds / (frameNanos * 1e-9);
     state.counters["module_us"] = static_cast<double>(total.moduleNanos) / frames / 1000.0;
     state.counters["host_us"] = hostNanos / frames / 1000.0;
+    state.counters["step_us"] = static_cast<double>(total.stepNanos) / frames / 1000.0;
+    state.counters["checks_us"] = static_cast<double>(total.checkNanos) / frames / 1000.0;
     state.counters["host_pct"] = 100.0 * hostNanos / frameNanos;
     state.counters["calls_per_frame"] = static_cast<double>(total.hostCalls) / frames;
     state.SetItemsProcessed(total.frames);

@@ -102,6 +102,7 @@ void printSummary(const RunResult& result, const RunOptions& options, Host& host
             "    set-up (folder, sandbox, modules loaded and installed)  %7.2f s\n"
             "    frames                                                  %7.2f s  (%.1f us each: modules "
             "%.1f us, host %.1f us = %.1f %%, %.0f host calls)\n"
+            "      of the host's: the simulation and the world stepped %.1f us, the expectations %.1f us\n"
             "    screenshots in the frames (copies of the surfaces)      %7.2f s\n"
             "    screenshots still being written after the last frame    %7.2f s\n"
             "    trace and report                                        %7.2f s\n"
@@ -109,6 +110,8 @@ void printSummary(const RunResult& result, const RunOptions& options, Host& host
             result.setupSeconds, wall * seconds, wall / 1000.0 / frames, module / 1000.0 / frames,
             (wall - module) / 1000.0 / frames, hostShare * 100.0,
             static_cast<double>(result.hostCalls) / frames,
+            static_cast<double>(result.stepNanos) / 1000.0 / frames,
+            static_cast<double>(result.checkNanos) / 1000.0 / frames,
             static_cast<double>(result.screenshotNanos) * seconds,
             static_cast<double>(result.screenshotWaitNanos) * seconds,
             static_cast<double>(result.reportNanos) * seconds, std::max(0.0, result.wallSeconds - accounted));

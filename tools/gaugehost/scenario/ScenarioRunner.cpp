@@ -7,7 +7,6 @@
 #include "tools/gaugehost/outputs/Sandbox.h"
 #include "tools/gaugehost/scenario/NearestNames.h"
 #include "tools/gaugehost/scenario/ScenarioError.h"
-#include "tools/gaugehost/scenario/ScreenshotComparison.h"
 
 #include <algorithm>
 #include <chrono>
@@ -92,13 +91,13 @@ std::string subjectOf(const Expectation& e) {
     return subject;
 }
 
-// Times a stretch of calls into the modules.
-class ModuleTime {
+// Adds the wall time of a stretch of the run (module calls, the step, the checks) to a total.
+class TimedStretch {
 public:
-    explicit ModuleTime(int64_t& total) : total_(total), start_(wallNanos()) {}
-    ~ModuleTime() { total_ += wallNanos() - start_; }
-    ModuleTime(const ModuleTime&) = delete;
-    ModuleTime& operator=(const ModuleTime&) = delete;
+    explicit TimedStretch(int64_t& total) : total_(total), start_(wallNanos()) {}
+    ~TimedStretch() { total_ += wallNanos() - start_; }
+    TimedStretch(const TimedStretch&) = delete;
+    TimedStretch& operator=(const TimedStretch&) = delete;
 
 private:
     int64_t& total_;
@@ -423,7 +422,7 @@ void ScenarioRunner::loadModules() {
     if (!Sandbox::enterSimFolder(options_.outDir, scenario_.rxpInstalled, error)) {
         throw ScenarioError(scenario_.file, 0, error);
     }
-    ModuleTime time(result_.setupModuleNanos);
+    TimedStretch time(result_.setupModuleNanos);
     for (const std::string& path : paths) {
         loadModule(path);
     }
@@ -474,6 +473,7 @@ bool ScenarioRunner::start() {
         }
         loadModules();
         checkScreenshotGauges();
+        readReferences();
         if (options_.progress) {
             progress_ = std::make_unique<ProgressBar>(duration_);
         }
@@ -495,7 +495,7 @@ bool ScenarioRunner::done() const noexcept {
 }
 
 void ScenarioRunner::frame() {
-    ModuleTime frameTime(result_.frameNanos);
+    TimedStretch frameTime(result_.frameNanos);
     VirtualClock& clock = host_.clock();
     clock.setFrame(frame_, frameRate_);
     const double now = clock.seconds();
@@ -506,10 +506,11 @@ void ScenarioRunner::frame() {
         apply(ops_[nextOp_++]);
     }
     if (frame_ > 0 && !paused_) {
+        TimedStretch time(result_.stepNanos);
         host_.state().step(1.0 / frameRate_);
     }
     {
-        ModuleTime time(result_.moduleCallNanos);
+        TimedStretch time(result_.moduleCallNanos);
         for (auto& module : modules_) {
             module->serviceAll(host::PANEL_SERVICE_PRE_UPDATE);
             if (scenario_.extraServices) {
@@ -533,12 +534,15 @@ void ScenarioRunner::frame() {
             }
         }
     }
-    sampleWindows(now);
-    for (size_t i = 0; i < scenario_.expectations.size(); ++i) {
-        if (!expectationChecked_[i] && !scenario_.expectations[i].afterUnload() &&
-            scenario_.expectations[i].checkTime() <= now + epsilon) {
-            expectationChecked_[i] = true;
-            check(scenario_.expectations[i]);
+    {
+        TimedStretch time(result_.checkNanos);
+        sampleWindows(now);
+        for (size_t i = 0; i < scenario_.expectations.size(); ++i) {
+            if (!expectationChecked_[i] && !scenario_.expectations[i].afterUnload() &&
+                scenario_.expectations[i].checkTime() <= now + epsilon) {
+                expectationChecked_[i] = true;
+                check(scenario_.expectations[i]);
+            }
         }
     }
     result_.frames = frame_ + 1;
@@ -635,17 +639,21 @@ void ScenarioRunner::takeScreenshot(const Screenshot& shot) {
             }
             const std::string file = prefix + "_" + gauge.name + ".png";
             manifest_.add(file); // listed first: a run killed while writing still leaves it listed
-            if (!writer_) {
-                writer_ = std::make_unique<ScreenshotWriter>();
-            }
             const Surface& surface = *gauge.surface;
-            writer_->write(options_.outDir + "/" + file, surface.pixels(), surface.width(), surface.height(),
+            writer().write(options_.outDir + "/" + file, surface.pixels(), surface.width(), surface.height(),
                            surface.stride(), location(shot.where) + ": cannot write screenshot " + file);
             result_.screenshots.push_back(file);
             host_.log().record("screenshot").field("file", file).field("gauge", gauge.name);
         }
         writeNightPicture(*module, shot, prefix);
     }
+}
+
+ScreenshotWriter& ScenarioRunner::writer() {
+    if (!writer_) {
+        writer_ = std::make_unique<ScreenshotWriter>();
+    }
+    return *writer_;
 }
 
 void ScenarioRunner::writeNightPicture(GaugeModule& module, const Screenshot& shot,
@@ -672,10 +680,7 @@ void ScenarioRunner::writeNightPicture(GaugeModule& module, const Screenshot& sh
     }
     const std::string file = prefix + "_panel-at-night.png";
     manifest_.add(file);
-    if (!writer_) {
-        writer_ = std::make_unique<ScreenshotWriter>();
-    }
-    writer_->write(options_.outDir + "/" + file, night->pixels(), night->width(), night->height(),
+    writer().write(options_.outDir + "/" + file, night->pixels(), night->width(), night->height(),
                    night->stride(), location(shot.where) + ": cannot write screenshot " + file);
     result_.screenshots.push_back(file);
     host_.log().record("screenshot").field("file", file).field("gauge", "avionics+lightmap");
@@ -812,6 +817,19 @@ std::string ScenarioRunner::referencePath(const Expectation& e) const {
         .string();
 }
 
+void ScenarioRunner::readReferences() {
+    references_.assign(scenario_.expectations.size(), {});
+    if (options_.acceptReferences) {
+        return; // the surfaces become the references: nothing to read
+    }
+    for (size_t i = 0; i < scenario_.expectations.size(); ++i) {
+        const Expectation& e = scenario_.expectations[i];
+        if (e.type == Expectation::Type::Screenshot) {
+            references_[i] = ScreenshotComparison::read(referencePath(e));
+        }
+    }
+}
+
 void ScenarioRunner::checkReference(const Expectation& e) {
     const Surface* surface = nullptr;
     for (auto& module : modules_) {
@@ -843,16 +861,22 @@ void ScenarioRunner::checkReference(const Expectation& e) {
         return;
     }
     // The picture the comparison is about is always in the output folder, screenshots on or off.
-    const std::string actualPath = options_.outDir + "/" + outcome.actual;
+    // Files are written by the screenshot writer's threads, off the frame.
+    const std::string context = location(e.where) + ": cannot write ";
     if (std::find(result_.screenshots.begin(), result_.screenshots.end(), outcome.actual) ==
         result_.screenshots.end()) {
         manifest_.add(outcome.actual);
-        surface->writePng(actualPath, error);
+        writer().write(options_.outDir + "/" + outcome.actual, surface->pixels(), surface->width(),
+                       surface->height(), surface->stride(), context + outcome.actual);
     }
     const std::string difference = e.screenshot + "_" + e.gauge + ".diff.png";
     manifest_.add(difference);
     const ScreenshotComparison::Outcome compared = ScreenshotComparison::compare(
-        *surface, outcome.reference, e.pixelTolerance, options_.outDir + "/" + difference);
+        *surface, references_[static_cast<size_t>(&e - scenario_.expectations.data())], e.pixelTolerance);
+    if (!compared.difference.empty()) {
+        writer().write(options_.outDir + "/" + difference, compared.difference.data(), compared.width,
+                       compared.height, compared.width * 4, context + difference);
+    }
     if (!compared.compared) {
         result_.references.push_back(outcome);
         failExpectation(e, subject + ": " + compared.problem + " (gaugehost --accept-references makes it)");
@@ -1108,7 +1132,7 @@ void ScenarioRunner::finish() {
     result_.hostCallNanos = host_.hostCallNanoseconds();
     result_.hostCalls = host_.hostCallCount();
     {
-        ModuleTime time(result_.setupModuleNanos);
+        TimedStretch time(result_.setupModuleNanos);
         for (auto& module : modules_) {
             module->killGauges();
         }

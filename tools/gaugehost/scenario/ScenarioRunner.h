@@ -6,6 +6,7 @@
 #include "tools/gaugehost/outputs/OutputManifest.h"
 #include "tools/gaugehost/outputs/ScreenshotWriter.h"
 #include "tools/gaugehost/scenario/Scenario.h"
+#include "tools/gaugehost/scenario/ScreenshotComparison.h"
 
 #include <cstdint>
 #include <functional>
@@ -60,6 +61,8 @@ struct RunResult {
     int64_t moduleCallNanos = 0;     // of that, time inside module calls (their calls into the host included)
     int64_t hostCallNanos = 0;       // of that, time in the host's own code (profiling only)
     int64_t hostCalls = 0;
+    int64_t stepNanos = 0;        // of the frames, stepping the simulation's state and the world
+    int64_t checkNanos = 0;       // of the frames, following and judging the expectations
     int64_t setupModuleNanos = 0; // module calls while loading and installing
     std::vector<std::string> screenshots;
     std::vector<std::string> modules; // file names loaded
@@ -150,6 +153,8 @@ private:
     void checkFile(const Expectation& expectation);
     void checkReference(const Expectation& expectation);
     std::string referencePath(const Expectation& expectation) const;
+    void readReferences();
+    ScreenshotWriter& writer();
     void checkWindow(size_t index);
     void sampleWindows(double now);
     double bandValue(const Expectation& expectation, bool& known) const;
@@ -168,6 +173,8 @@ private:
     std::vector<std::pair<std::string, double>> lastAddedAt_; // target, the time of its last added action
     std::vector<bool> screenshotTaken_;
     std::vector<bool> expectationChecked_;
+    // The reference pictures, read before the frames: one per expectation, empty but for pictures.
+    std::vector<ScreenshotComparison::Reference> references_;
     // A value expected over a window, followed frame by frame.
     struct WindowTrack {
         int64_t samples = 0;

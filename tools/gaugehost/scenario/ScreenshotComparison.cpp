@@ -1,10 +1,7 @@
 #include "tools/gaugehost/scenario/ScreenshotComparison.h"
 
-#include "tools/gaugehost/system/PngFile.h"
-
 #include <cstddef>
 #include <cstdlib>
-#include <vector>
 
 namespace gaugehost {
 namespace {
@@ -20,49 +17,76 @@ uint32_t dimmed(uint32_t pixel) {
     return out;
 }
 
+// Both are premultiplied ARGB, so the values compare directly.
+bool alike(uint32_t have, uint32_t want, int tolerance) {
+    if (have == want) {
+        return true;
+    }
+    for (int shift : {24, 16, 8, 0}) {
+        const int a = static_cast<int>((have >> shift) & 0xFFu);
+        const int b = static_cast<int>((want >> shift) & 0xFFu);
+        if (std::abs(a - b) > tolerance) {
+            return false;
+        }
+    }
+    return true;
+}
+
+const uint32_t* rowOf(const Surface& surface, int y) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(surface.pixels());
+    return reinterpret_cast<const uint32_t*>(bytes + static_cast<ptrdiff_t>(y) * surface.stride());
+}
+
 } // namespace
 
-ScreenshotComparison::Outcome ScreenshotComparison::compare(const Surface& actual,
-                                                            const std::string& referencePath, int tolerance,
-                                                            const std::string& differencePath) {
-    Outcome outcome;
+ScreenshotComparison::Reference ScreenshotComparison::read(const std::string& referencePath) {
+    Reference reference;
+    reference.path = referencePath;
     std::string reason;
-    const std::optional<os::PngPicture> reference = os::readPng(referencePath, reason);
-    if (!reference) {
-        outcome.problem = std::string("cannot read the reference ") + referencePath + ": " + reason;
+    reference.picture = os::readPng(referencePath, reason);
+    if (!reference.picture) {
+        reference.problem = "cannot read the reference " + referencePath + ": " + reason;
+    }
+    return reference;
+}
+
+ScreenshotComparison::Outcome ScreenshotComparison::compare(const Surface& actual, const Reference& reference,
+                                                            int tolerance) {
+    Outcome outcome;
+    if (!reference.picture) {
+        outcome.problem = reference.problem;
         return outcome;
     }
-    const int width = reference->width;
-    const int height = reference->height;
+    const int width = reference.picture->width;
+    const int height = reference.picture->height;
     if (width != actual.width() || height != actual.height()) {
-        outcome.problem = "the reference " + referencePath + " is " + std::to_string(width) + " x " +
+        outcome.problem = "the reference " + reference.path + " is " + std::to_string(width) + " x " +
                           std::to_string(height) + ", the surface " + std::to_string(actual.width()) + " x " +
                           std::to_string(actual.height());
         return outcome;
     }
-    // Both are premultiplied ARGB, so the values compare directly.
-    std::vector<uint32_t> difference(static_cast<size_t>(width) * static_cast<size_t>(height));
+    outcome.compared = true;
+    outcome.width = width;
+    outcome.height = height;
+    const uint32_t* wanted = reference.picture->pixels.data();
     for (int y = 0; y < height; ++y) {
+        const uint32_t* have = rowOf(actual, y);
+        const uint32_t* want = wanted + static_cast<size_t>(y) * static_cast<size_t>(width);
         for (int x = 0; x < width; ++x) {
-            const uint32_t have = actual.pixel(x, y);
-            const uint32_t want =
-                reference
-                    ->pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
-            bool same = true;
-            for (int shift : {24, 16, 8, 0}) {
-                const int a = static_cast<int>((have >> shift) & 0xFFu);
-                const int b = static_cast<int>((want >> shift) & 0xFFu);
-                same = same && std::abs(a - b) <= tolerance;
-            }
-            outcome.differing += same ? 0 : 1;
-            difference[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
-                same ? dimmed(have) : differenceColour;
+            outcome.differing += alike(have[x], want[x], tolerance) ? 0 : 1;
         }
     }
-    outcome.compared = true;
-    if (outcome.differing > 0 && !differencePath.empty() &&
-        !os::writePng(differencePath, difference.data(), width, height, width * 4, reason)) {
-        outcome.problem = "cannot write " + differencePath + ": " + reason;
+    if (outcome.differing == 0) {
+        return outcome;
+    }
+    outcome.difference.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        const uint32_t* have = rowOf(actual, y);
+        const uint32_t* want = wanted + static_cast<size_t>(y) * static_cast<size_t>(width);
+        uint32_t* out = outcome.difference.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+        for (int x = 0; x < width; ++x) {
+            out[x] = alike(have[x], want[x], tolerance) ? dimmed(have[x]) : differenceColour;
+        }
     }
     return outcome;
 }
