@@ -1,5 +1,8 @@
 #include "tools/gaugehost/world/RealNavaids.h"
 
+#include "tools/gaugehost/world/Angles.h"
+#include "tools/gaugehost/world/GreatCircle.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -178,6 +181,39 @@ TEST(RealNavaids, TheWorldDataSetLoadsWithTheStationsAroundInnsbruck) {
         on11230 += n.frequencyHz == 112'300'000 && n.kind == NavaidKind::Vor && n.dme ? 1 : 0;
     }
     EXPECT_GE(on11230, 75U); // a frequency shared around the world
+}
+
+// The search passes over stations by latitude before measuring: it finds exactly what measuring
+// every station finds, across the date line and near a pole too, and a station on the radius itself.
+TEST(RealNavaids, TheStationsNearAPointAreEveryStationWithinTheRadius) {
+    RealNavaidFile file = RealNavaids::readFile(RealNavaids::builtInPath());
+    const GeoPoint onRadius{47.0 + Angles::degrees(60.0 / GreatCircle::earthRadiusNm), 11.0};
+    Navaid edge = file.navaids.front();
+    edge.ident = "EDGE";
+    edge.position = onRadius;
+    file.navaids.push_back(edge);
+    struct Case {
+        GeoPoint point;
+        double radiusNm;
+    };
+    for (const Case& c :
+         {Case{{47.26, 11.34}, 60.0}, Case{{47.0, 11.0}, 60.0}, Case{{52.0, 179.9}, 300.0},
+          Case{{78.2, 15.5}, 400.0}, Case{{-33.9, 151.2}, 130.0}, Case{{0.0, 0.0}, 20000.0}}) {
+        std::vector<std::string> measured;
+        for (const Navaid& navaid : file.navaids) {
+            if (GreatCircle::distanceNm(c.point, navaid.position) <= c.radiusNm) {
+                measured.push_back(navaid.ident + "@" + std::to_string(navaid.frequencyHz));
+            }
+        }
+        std::vector<std::string> found;
+        for (const NearbyNavaid& nearby : RealNavaids::near(file.navaids, c.point, c.radiusNm)) {
+            found.push_back(nearby.navaid->ident + "@" + std::to_string(nearby.navaid->frequencyHz));
+        }
+        std::sort(measured.begin(), measured.end());
+        std::sort(found.begin(), found.end());
+        EXPECT_FALSE(measured.empty()) << c.point.latitudeDegrees << ", " << c.point.longitudeDegrees;
+        EXPECT_EQ(found, measured) << c.point.latitudeDegrees << ", " << c.point.longitudeDegrees;
+    }
 }
 
 } // namespace

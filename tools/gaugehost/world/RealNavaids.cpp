@@ -1,6 +1,8 @@
 #include "tools/gaugehost/world/RealNavaids.h"
 
+#include "tools/gaugehost/world/Angles.h"
 #include "tools/gaugehost/world/CsvReader.h"
+#include "tools/gaugehost/world/GreatCircle.h"
 #include "tools/gaugehost/world/NavaidTable.h"
 
 #include <algorithm>
@@ -277,7 +279,14 @@ std::string RealNavaids::builtInPath() {
 std::vector<NearbyNavaid> RealNavaids::near(const std::vector<Navaid>& navaids, const GeoPoint& point,
                                             double radiusNm) {
     std::vector<NearbyNavaid> result;
+    // No great circle between two points is shorter than the arc between their latitudes: stations
+    // beyond that are passed over without the trigonometry (the world looks every few seconds through
+    // some ten thousand of them). The margin keeps rounding from dropping one on the radius itself.
+    const double latitudeReach = Angles::degrees(radiusNm / GreatCircle::earthRadiusNm) + 1e-9;
     for (const Navaid& navaid : navaids) {
+        if (std::fabs(navaid.position.latitudeDegrees - point.latitudeDegrees) > latitudeReach) {
+            continue;
+        }
         const double distance = GreatCircle::distanceNm(point, navaid.position);
         if (distance <= radiusNm) {
             result.push_back({&navaid, distance, GreatCircle::bearingDegrees(point, navaid.position)});
