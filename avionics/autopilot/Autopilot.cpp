@@ -25,6 +25,12 @@ template <size_t N> void setText(char16_t (&buffer)[N], std::u16string_view text
 
 template <size_t N> void clearText(char16_t (&buffer)[N]) noexcept { buffer[0] = u'\0'; }
 
+// The number field shows the vertical speed, the altimeter setting or the selected altitude, each in a
+// format of its own.
+enum class NumberFormat : uint8_t { VerticalSpeed, Baro, SelectedAltitude };
+
+using NumberField = char16_t[Autopilot::TEXT_CAPACITY];
+
 // The lateral field's name of a NAV mode.
 std::u16string_view navModeName(RollChannel::NavMode mode) noexcept {
     switch (mode) {
@@ -59,7 +65,7 @@ std::u16string_view Autopilot::lateralText() const noexcept { return textOf(late
 std::u16string_view Autopilot::lateralArmedText() const noexcept { return textOf(lateralArmedText_); }
 std::u16string_view Autopilot::verticalText() const noexcept { return textOf(verticalText_); }
 std::u16string_view Autopilot::verticalArmedText() const noexcept { return textOf(verticalArmedText_); }
-std::u16string_view Autopilot::numberText() const noexcept { return textOf(numberText_); }
+std::u16string_view Autopilot::numberText() const noexcept { return numberText_.view(); }
 
 // ---- binding and power ----
 
@@ -124,7 +130,7 @@ void Autopilot::powerOff() {
     clearText(lateralArmedText_);
     clearText(verticalText_);
     clearText(verticalArmedText_);
-    clearText(numberText_);
+    numberText_.clear();
     engaged_ = false;
     flashOn_ = false;
     ann_ = Annunciators{};
@@ -186,7 +192,7 @@ void Autopilot::enterTestStage(int32_t stage) {
     case 1:
     case 2:
         setText(verticalText_, u"PFT");
-        setText(numberText_, stage == 1 ? u"0 .   " : u"1 .   ");
+        setText(numberText_.edit(), stage == 1 ? u"0 .   " : u"1 .   ");
         testTimer_.duration = TEST_DIGIT_MS;
         testTimer_.startNow();
         break;
@@ -197,7 +203,7 @@ void Autopilot::enterTestStage(int32_t stage) {
         setText(lateralArmedText_, ALL_SEGMENTS[1]);
         setText(verticalText_, ALL_SEGMENTS[2]);
         setText(verticalArmedText_, ALL_SEGMENTS[3]);
-        setText(numberText_, ALL_SEGMENTS[4]);
+        setText(numberText_.edit(), ALL_SEGMENTS[4]);
         testTimer_.duration = TEST_SEGMENTS_MS;
         testTimer_.startNow();
         break;
@@ -293,7 +299,10 @@ void Autopilot::updateNumberField(int32_t now) {
         vsDisplay_.stop();
     }
     if (vsDisplay_.running) {
-        AutopilotFormat::verticalSpeed(pitch_.vsTarget(), numberText_);
+        const int32_t feetPerMinute = pitch_.vsTarget();
+        numberText_.show(
+            FormatKey(NumberFormat::VerticalSpeed, feetPerMinute),
+            [feetPerMinute](NumberField& out) { AutopilotFormat::verticalSpeed(feetPerMinute, out); });
         repeatVerticalSpeedSteps(now);
         return;
     }
@@ -304,7 +313,8 @@ void Autopilot::updateNumberField(int32_t now) {
         const bool hectopascals = usesHectopascals();
         const double setting =
             host::panels::aircraft_varget(baro_.variable, hectopascals ? barsUnit_ : inHgUnit_, baro_.index);
-        AutopilotFormat::baro(setting, hectopascals, numberText_);
+        numberText_.show(FormatKey(NumberFormat::Baro, setting, hectopascals),
+                         [&](NumberField& out) { AutopilotFormat::baro(setting, hectopascals, out); });
         if (baroHold_.expired(now)) {
             // BARO held long enough: the other unit, shown for another 3 s.
             baroHold_.stop();
@@ -313,7 +323,9 @@ void Autopilot::updateNumberField(int32_t now) {
         }
         return;
     }
-    AutopilotFormat::selectedAltitude(host::truncToInt32(selectedAltitude_.get()), numberText_);
+    const int32_t feet = host::truncToInt32(selectedAltitude_.get());
+    numberText_.show(FormatKey(NumberFormat::SelectedAltitude, feet),
+                     [feet](NumberField& out) { AutopilotFormat::selectedAltitude(feet, out); });
 }
 
 void Autopilot::repeatVerticalSpeedSteps(int32_t now) {

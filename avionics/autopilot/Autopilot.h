@@ -14,6 +14,7 @@
 #include "avionics/core/AutopilotLink.h"
 #include "avionics/core/DelayTimer.h"
 #include "avionics/core/InputMonitorListener.h"
+#include "avionics/display/FormattedText.h"
 #include "host/NamedVariable.h"
 
 #include <cstdint>
@@ -166,7 +167,7 @@ private:
     char16_t lateralArmedText_[TEXT_CAPACITY] = {};
     char16_t verticalText_[TEXT_CAPACITY] = {};
     char16_t verticalArmedText_[TEXT_CAPACITY] = {};
-    char16_t numberText_[TEXT_CAPACITY] = {};
+    FormattedText<TEXT_CAPACITY> numberText_;
     DelayTimer vsDisplay_{TARGET_ON_SHOW_MS};
     DelayTimer upRepeat_{REPEAT_MS};
     DelayTimer downRepeat_{REPEAT_MS};

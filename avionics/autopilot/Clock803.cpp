@@ -21,6 +21,11 @@ constexpr int32_t UTC_MINUTE_ID = 7;
 // Big enough for any formatted number; the result is cut to the line's buffer when widened.
 constexpr size_t NARROW_CAPACITY = 32;
 
+// The upper line shows the volts or a temperature, each from one number in its own format.
+enum class TopFormat : uint8_t { Volts, Temperature };
+
+using Line = char16_t[Clock803::TEXT_CAPACITY];
+
 bool isDigit(char16_t c) noexcept { return c >= u'0' && c <= u'9'; }
 
 // Reads the leading "[-]digits" of `text` from `position`, at most nine digits so the value fits.
@@ -162,9 +167,12 @@ void Clock803::clearAlarm() {
 void Clock803::formatTopLine() {
     switch (topSelect_) {
     case Volts: {
-        char narrow[NARROW_CAPACITY] = {};
-        std::snprintf(narrow, sizeof narrow, "%3.1fE", voltage_.get());
-        widenInto(topText_, narrow);
+        const double volts = voltage_.get();
+        topText_.show(FormatKey(TopFormat::Volts, volts), [volts](Line& out) {
+            char narrow[NARROW_CAPACITY] = {};
+            std::snprintf(narrow, sizeof narrow, "%3.1fE", volts);
+            widenInto(out, narrow);
+        });
         break;
     }
     case Fahrenheit:
@@ -177,17 +185,19 @@ void Clock803::formatTopLine() {
 }
 
 void Clock803::formatTemperature(double degrees, char unit) {
-    // The third cell is the decimal-point cell, as narrow as a blank in the clock face: the last digit
-    // moves behind it so that temperatures line up with the volts (59 shows as " 5 9F").
-    char narrow[NARROW_CAPACITY] = {};
-    const int length =
-        std::snprintf(narrow, sizeof narrow, "%4d%c", static_cast<int>(host::truncToInt32(degrees)), unit);
-    if (length >= 3) {
-        narrow[0] = narrow[1];
-        narrow[1] = narrow[2];
-        narrow[2] = ' ';
-    }
-    widenInto(topText_, narrow);
+    const int32_t whole = host::truncToInt32(degrees);
+    topText_.show(FormatKey(TopFormat::Temperature, whole, unit), [whole, unit](Line& out) {
+        // The third cell is the decimal-point cell, as narrow as a blank in the clock face: the last
+        // digit moves behind it so that temperatures line up with the volts (59 shows as " 5 9F").
+        char narrow[NARROW_CAPACITY] = {};
+        const int length = std::snprintf(narrow, sizeof narrow, "%4d%c", static_cast<int>(whole), unit);
+        if (length >= 3) {
+            narrow[0] = narrow[1];
+            narrow[1] = narrow[2];
+            narrow[2] = ' ';
+        }
+        widenInto(out, narrow);
+    });
 }
 
 // ---- lower line ----
@@ -199,15 +209,16 @@ void Clock803::formatBottomLine(int32_t now) {
             alarmFlashOn_ = !alarmFlashOn_;
         }
         if (!alarmFlashOn_) {
-            bottomText_[0] = u'\0';
+            bottomText_.clear();
             return;
         }
     }
     if (setting_) {
-        std::copy_n(editText_, TEXT_CAPACITY - 1, bottomText_);
-        bottomText_[TEXT_CAPACITY - 1] = u'\0';
+        Line& text = bottomText_.edit();
+        std::copy_n(editText_, TEXT_CAPACITY - 1, text);
+        text[TEXT_CAPACITY - 1] = u'\0';
         if (!cursorOn_ && cursorIndex_ >= 0 && cursorIndex_ < TEXT_CAPACITY - 1) {
-            bottomText_[cursorIndex_] = u'_';
+            text[cursorIndex_] = u'_';
         }
         if (cursorBlink_.expired(now)) {
             cursorBlink_.startAt(now);
@@ -247,9 +258,11 @@ void Clock803::formatBottomLine(int32_t now) {
 }
 
 void Clock803::formatTime(int32_t first, int32_t second) {
-    char narrow[NARROW_CAPACITY] = {};
-    std::snprintf(narrow, sizeof narrow, "%02d:%02d", static_cast<int>(first), static_cast<int>(second));
-    widenInto(bottomText_, narrow);
+    bottomText_.show(FormatKey(first, second), [first, second](Line& out) {
+        char narrow[NARROW_CAPACITY] = {};
+        std::snprintf(narrow, sizeof narrow, "%02d:%02d", static_cast<int>(first), static_cast<int>(second));
+        widenInto(out, narrow);
+    });
 }
 
 double Clock803::moduleVariable(host::ModuleVariable& variable) noexcept {
@@ -403,7 +416,7 @@ void Clock803::beginSetting() {
     }
     // In ET the entry starts from the time as shown.
     std::fill(std::begin(editText_), std::end(editText_), u'\0');
-    std::copy_n(bottomText_, TEXT_CAPACITY - 1, editText_);
+    std::copy_n(bottomText_.buffer(), TEXT_CAPACITY - 1, editText_);
     setting_ = true;
     cursorBlink_.startNow();
     cursorOn_ = false;
@@ -411,8 +424,8 @@ void Clock803::beginSetting() {
     selectHold_.stop();
 }
 
-std::u16string_view Clock803::topText() const noexcept { return textOf(topText_); }
-std::u16string_view Clock803::bottomText() const noexcept { return textOf(bottomText_); }
+std::u16string_view Clock803::topText() const noexcept { return topText_.view(); }
+std::u16string_view Clock803::bottomText() const noexcept { return bottomText_.view(); }
 std::u16string_view Clock803::editText() const noexcept { return textOf(editText_); }
 
 } // namespace avionics

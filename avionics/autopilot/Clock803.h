@@ -6,6 +6,7 @@
 #include "avionics/core/DelayTimer.h"
 #include "avionics/core/ElapsedCounter.h"
 #include "avionics/core/InputMonitorListener.h"
+#include "avionics/display/FormattedText.h"
 #include "host/HostRecords.h"
 #include "host/NamedVariable.h"
 
@@ -87,8 +88,8 @@ private:
     host::NamedVariable pause_;
     DelayTimer selectHold_{3000};
     DelayTimer controlHold_{3000};
-    char16_t topText_[TEXT_CAPACITY] = {};
-    char16_t bottomText_[TEXT_CAPACITY] = {};
+    FormattedText<TEXT_CAPACITY> topText_;
+    FormattedText<TEXT_CAPACITY> bottomText_;
     int32_t ftAlarm_ = 0; // seconds; 0 = none
     ElapsedCounter flightTimer_{0};
     ElapsedCounter elapsedTimer_{0};

@@ -20,6 +20,11 @@ constexpr FieldOffset LAYOUT[Adf::FIELD_COUNT] = {
 };
 constexpr float LABEL_SIZE = 16.0f;
 
+// The right-hand window shows the standby frequency, the flight time or the elapsed time; the flight
+// and the elapsed time share a format (only the count differs), the standby frequency has its own.
+enum class WindowFormat : uint8_t { Frequency, Standby, Time };
+using Window = char16_t[Adf::TEXT_CAPACITY];
+
 } // namespace
 
 Adf::Adf() = default;
@@ -76,8 +81,8 @@ void Adf::createDisplay(float originX, float originY, const gfx::FontFamily& lcd
 // ---- power ----
 
 void Adf::reset() {
-    freqText_[0] = u'\0';
-    timerText_[0] = u'\0';
+    freqText_.clear();
+    timerText_.clear();
     enterMode(Off);
     setMode_ = false;
     bfo_ = false;
@@ -137,8 +142,8 @@ void Adf::update(int32_t now) {
     } else {
         updateReady(now);
     }
-    fields_[FrequencyField].setText(textOf(freqText_));
-    fields_[TimerField].setText(textOf(timerText_));
+    fields_[FrequencyField].setText(freqText_.view());
+    fields_[TimerField].setText(timerText_.view());
 }
 
 void Adf::updateReady(int32_t now) {
@@ -166,27 +171,37 @@ void Adf::updateReady(int32_t now) {
         elapsedTimer_.tick(now);
         flightTimer_.tick(now);
     }
-    AdfFormat::frequencyText(activeFrequency_.read(), freqText_);
+    const double kilohertz = activeFrequency_.read();
+    freqText_.show(FormatKey(WindowFormat::Frequency, kilohertz),
+                   [kilohertz](Window& out) { AdfFormat::frequencyText(kilohertz, out); });
     updateTimerText();
 }
 
 void Adf::updateTimerText() {
     switch (mode_) {
-    case Frq:
-        AdfFormat::standbyText(standbyFrequency_.read(), timerText_);
+    case Frq: {
+        const double kilohertz = standbyFrequency_.read();
+        timerText_.show(FormatKey(WindowFormat::Standby, kilohertz),
+                        [kilohertz](Window& out) { AdfFormat::standbyText(kilohertz, out); });
         break;
+    }
     case Flt:
-        AdfFormat::timeText(flightTimer_.count, timerText_);
+        showTime(flightTimer_.count);
         break;
     default:
         // The time blinks while the alarm is on.
         if (elapsedTimer_.alarming && !blinkOn_) {
-            timerText_[0] = u'\0';
+            timerText_.clear();
         } else {
-            AdfFormat::timeText(elapsedTimer_.count, timerText_);
+            showTime(elapsedTimer_.count);
         }
         break;
     }
+}
+
+void Adf::showTime(uint32_t seconds) {
+    timerText_.show(FormatKey(WindowFormat::Time, seconds),
+                    [seconds](Window& out) { AdfFormat::timeText(seconds, out); });
 }
 
 void Adf::draw(gfx::Graphics& graphics) {
@@ -218,8 +233,8 @@ void Adf::drawUnlitSegments(gfx::Graphics& graphics) {
 
 void Adf::setTextColour(gfx::Argb colour) { setFieldColour(fields_, colour); }
 
-std::u16string_view Adf::frequencyText() const noexcept { return textOf(freqText_); }
-std::u16string_view Adf::timerText() const noexcept { return textOf(timerText_); }
+std::u16string_view Adf::frequencyText() const noexcept { return freqText_.view(); }
+std::u16string_view Adf::timerText() const noexcept { return timerText_.view(); }
 
 // ---- controls ----
 

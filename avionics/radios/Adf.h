@@ -6,6 +6,7 @@
 #include "avionics/core/DelayTimer.h"
 #include "avionics/core/ElapsedCounter.h"
 #include "avionics/core/InputMonitorListener.h"
+#include "avionics/display/FormattedText.h"
 #include "avionics/display/TextGauge.h"
 #include "avionics/radios/AdfFormat.h"
 #include "avionics/radios/FlipFlopTuning.h"
@@ -97,6 +98,7 @@ private:
     void finishPowerUp();
     void updateReady(int32_t now);
     void updateTimerText();
+    void showTime(uint32_t seconds);
 
     void powerKnob(bool rising);
     void innerKnob(bool up);
@@ -114,8 +116,8 @@ private:
     host::NamedVariable paused_;
     host::NamedVariable power_;
     host::NamedVariable failFlag_;
-    char16_t freqText_[TEXT_CAPACITY] = {};
-    char16_t timerText_[TEXT_CAPACITY] = {};
+    FormattedText<TEXT_CAPACITY> freqText_;
+    FormattedText<TEXT_CAPACITY> timerText_;
     DelayTimer blink_{BLINK_MS};
     DelayTimer rstHold_{SET_HOLD_MS};
     bool blinkOn_ = false;

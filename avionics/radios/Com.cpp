@@ -38,6 +38,12 @@ void formatFrequency(char16_t (&out)[Com::TEXT_CAPACITY], double megahertz) noex
     widenInto(out, narrow);
 }
 
+// The frequency in a window, formatted again only when the host's value changed.
+void showFrequency(FormattedText<Com::TEXT_CAPACITY>& text, double megahertz) {
+    text.show(FormatKey(megahertz),
+              [megahertz](char16_t(&out)[Com::TEXT_CAPACITY]) { formatFrequency(out, megahertz); });
+}
+
 // The dashes of an empty channel; the "," is an empty cell as narrow as the decimal point, so the
 // dashes line up with the digits of a frequency.
 constexpr const char* NO_CHANNEL = " --,- ";
@@ -110,9 +116,9 @@ void Com::createDisplay(float originX, float originY, const gfx::FontFamily& lcd
 // ---- power ----
 
 void Com::reset() {
-    activeText_[0] = u'\0';
-    standbyText_[0] = u'\0';
-    channelText_[0] = u'\0';
+    activeText_.clear();
+    standbyText_.clear();
+    channelText_.clear();
     mode_ = Normal;
     selectChannel_ = 1;
     lit_ = false;
@@ -189,21 +195,24 @@ void Com::update(int32_t now) {
         }
         updateTexts();
     }
-    fields_[ActiveField].setText(textOf(activeText_));
-    fields_[StandbyField].setText(textOf(standbyText_));
-    fields_[ChannelField].setText(textOf(channelText_));
+    fields_[ActiveField].setText(activeText_.view());
+    fields_[StandbyField].setText(standbyText_.view());
+    fields_[ChannelField].setText(channelText_.view());
 }
 
 void Com::updateTexts() {
-    formatFrequency(activeText_, activeFrequency_.read());
+    showFrequency(activeText_, activeFrequency_.read());
     updateStandbyText();
     const bool showNumber = mode_ == Channel || (mode_ == Program && !(selectChannel_ == 1 && !blinkOn_));
     if (showNumber) {
-        char narrow[3] = {};
-        std::snprintf(narrow, sizeof narrow, "%2d", static_cast<int>(channelNumber_));
-        widenInto(channelText_, narrow);
+        const int32_t number = channelNumber_;
+        channelText_.show(FormatKey(number), [number](char16_t(&out)[CHANNEL_TEXT_CAPACITY]) {
+            char narrow[3] = {};
+            std::snprintf(narrow, sizeof narrow, "%2d", static_cast<int>(number));
+            widenInto(out, narrow);
+        });
     } else {
-        channelText_[0] = u'\0';
+        channelText_.clear();
     }
 }
 
@@ -214,18 +223,19 @@ void Com::updateStandbyText() {
     const bool blank = tuning_.directTune() || (programming && selectChannel_ == 0 && !blinkOn_);
     const bool missingChannel = current.empty() && (mode_ == Channel || programming);
     if (blank) {
-        standbyText_[0] = u'\0';
+        standbyText_.clear();
     } else if (missingChannel) {
-        widenInto(standbyText_, NO_CHANNEL);
+        widenInto(standbyText_.edit(), NO_CHANNEL);
     } else if (!programming) {
-        formatFrequency(standbyText_, standbyFrequency_.read());
+        showFrequency(standbyText_, standbyFrequency_.read());
     } else {
         // The first six characters (down to 10 kHz, as the active window shows); the seventh cell
         // keeps what it held.
+        char16_t(&text)[TEXT_CAPACITY] = standbyText_.edit();
         for (size_t i = 0; i < 6 && i < current.size(); ++i) {
-            standbyText_[i] = static_cast<char16_t>(static_cast<unsigned char>(current[i]));
+            text[i] = static_cast<char16_t>(static_cast<unsigned char>(current[i]));
         }
-        standbyText_[TEXT_CAPACITY - 1] = u'\0';
+        text[TEXT_CAPACITY - 1] = u'\0';
     }
 }
 
@@ -260,9 +270,9 @@ void Com::setTextColour(gfx::Argb colour) {
     separatorPen_.setColour(colour);
 }
 
-std::u16string_view Com::activeText() const noexcept { return textOf(activeText_); }
-std::u16string_view Com::standbyText() const noexcept { return textOf(standbyText_); }
-std::u16string_view Com::channelText() const noexcept { return textOf(channelText_); }
+std::u16string_view Com::activeText() const noexcept { return activeText_.view(); }
+std::u16string_view Com::standbyText() const noexcept { return standbyText_.view(); }
+std::u16string_view Com::channelText() const noexcept { return channelText_.view(); }
 
 // ---- controls ----
 

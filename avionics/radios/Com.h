@@ -4,6 +4,7 @@
 // channels per radio (Channel mode recalls them, Program mode edits them), and draws the LCD display.
 #include "avionics/core/DelayTimer.h"
 #include "avionics/core/InputMonitorListener.h"
+#include "avionics/display/FormattedText.h"
 #include "avionics/display/LcdColours.h"
 #include "avionics/display/TextGauge.h"
 #include "avionics/radios/ComChannels.h"
@@ -104,9 +105,9 @@ private:
     host::NamedVariable microphone_;
     host::NamedVariable power_;
     host::NamedVariable failFlag_;
-    char16_t activeText_[TEXT_CAPACITY] = {};
-    char16_t standbyText_[TEXT_CAPACITY] = {};
-    char16_t channelText_[CHANNEL_TEXT_CAPACITY] = {};
+    FormattedText<TEXT_CAPACITY> activeText_;
+    FormattedText<TEXT_CAPACITY> standbyText_;
+    FormattedText<CHANNEL_TEXT_CAPACITY> channelText_;
     DelayTimer chanHold_{2000};
     DelayTimer channelTimeout_{5000};
     DelayTimer programTimeout_{20000};

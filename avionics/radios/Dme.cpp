@@ -22,6 +22,10 @@ constexpr FieldOffset LAYOUT[Dme::FIELD_COUNT] = {
 };
 constexpr float LABEL_SIZE = 16.0f;
 
+// FREQ shows the own frequency in the windows that GS/T and RMT fill with speed and minutes; the same
+// number reads differently in each, so the format is part of the key.
+enum class WindowFormat : uint8_t { Distance, Speed, Minutes, Megahertz, Hundredths };
+
 } // namespace
 
 Dme::Dme() = default;
@@ -184,16 +188,24 @@ void Dme::updateTexts() {
         knots = host::truncToInt32(speed_.read());
     } else if (mode_ == Freq) {
         distance = computer_.slantDistance();
-        DmeFormat::megahertz(own_.mhz, speedText_);
-        DmeFormat::hundredths(own_.hundredths, minutesText_);
+        const int32_t mhz = own_.mhz;
+        const int32_t hundredths = own_.hundredths;
+        speedText_.show(FormatKey(WindowFormat::Megahertz, mhz),
+                        [mhz](DmeFormat::Window& out) { DmeFormat::megahertz(mhz, out); });
+        minutesText_.show(FormatKey(WindowFormat::Hundredths, hundredths),
+                          [hundredths](DmeFormat::Window& out) { DmeFormat::hundredths(hundredths, out); });
     } else {
         distance = computer_.slantDistance();
         knots = host::truncToInt32(std::fabs(computer_.closureSpeed()));
     }
-    pointOn_ = DmeFormat::distance(distance, distanceText_);
+    // The decimal point goes with the distance's text: kept while the text is.
+    distanceText_.show(FormatKey(WindowFormat::Distance, distance),
+                       [&](DmeFormat::Window& out) { pointOn_ = DmeFormat::distance(distance, out); });
     if (mode_ != Freq) {
-        DmeFormat::speed(knots, speedText_);
-        DmeFormat::minutes(distance, knots, minutesText_);
+        speedText_.show(FormatKey(WindowFormat::Speed, knots),
+                        [knots](DmeFormat::Window& out) { DmeFormat::speed(knots, out); });
+        minutesText_.show(FormatKey(WindowFormat::Minutes, distance, knots),
+                          [&](DmeFormat::Window& out) { DmeFormat::minutes(distance, knots, out); });
     }
 }
 
@@ -229,8 +241,8 @@ void Dme::drawUnlitSegments(gfx::Graphics& graphics) {
 
 void Dme::setTextColour(gfx::Argb colour) { setFieldColour(fields_, colour); }
 
-std::u16string_view Dme::distanceText() const noexcept { return textOf(distanceText_); }
-std::u16string_view Dme::speedText() const noexcept { return textOf(speedText_); }
-std::u16string_view Dme::minutesText() const noexcept { return textOf(minutesText_); }
+std::u16string_view Dme::distanceText() const noexcept { return distanceText_.view(); }
+std::u16string_view Dme::speedText() const noexcept { return speedText_.view(); }
+std::u16string_view Dme::minutesText() const noexcept { return minutesText_.view(); }
 
 } // namespace avionics

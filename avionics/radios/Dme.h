@@ -5,6 +5,7 @@
 // frequency is kept in a small file, read at build and written when the module unloads.
 #include "avionics/core/DelayTimer.h"
 #include "avionics/core/InputMonitorListener.h"
+#include "avionics/display/FormattedText.h"
 #include "avionics/display/TextGauge.h"
 #include "avionics/radios/DmeComputer.h"
 #include "avionics/radios/DmeFormat.h"
@@ -95,9 +96,9 @@ private:
     host::SimVarBinding distance_;
     host::SimVarBinding speed_;
     host::SimVarBinding navFrequency_;
-    DmeFormat::Window distanceText_ = {};
-    DmeFormat::Window speedText_ = {};
-    DmeFormat::Window minutesText_ = {};
+    FormattedText<DmeFormat::WINDOW_CAPACITY> distanceText_;
+    FormattedText<DmeFormat::WINDOW_CAPACITY> speedText_;
+    FormattedText<DmeFormat::WINDOW_CAPACITY> minutesText_;
     bool pointOn_ = false;
     DmeFrequency own_;
     DmeComputer computer_;

@@ -33,6 +33,22 @@ void formatFrequency(char16_t (&out)[Nav::TEXT_CAPACITY], double megahertz) noex
     widenInto(out, narrow);
 }
 
+// The formats a window's text can come from (the right-hand window has all three): the same number
+// gives a different text in each, so the format is part of the key.
+enum class WindowFormat : uint8_t { Frequency, Digits, Timer };
+
+using Window = FormattedText<Nav::TEXT_CAPACITY>;
+
+void showFrequency(Window& text, double megahertz) {
+    text.show(FormatKey(WindowFormat::Frequency, megahertz),
+              [megahertz](char16_t(&out)[Nav::TEXT_CAPACITY]) { formatFrequency(out, megahertz); });
+}
+
+void showDigits(Window& text, int32_t value) {
+    text.show(FormatKey(WindowFormat::Digits, value),
+              [value](char16_t(&out)[Nav::TEXT_CAPACITY]) { NavFormat::pointDigits(value, out); });
+}
+
 // Bearing and radial windows without a usable VOR; the "," is the unlit decimal point cell.
 constexpr const char* NO_BEARING = "  -,--";
 constexpr const char* LOCALIZER = "  L,OC";
@@ -102,9 +118,9 @@ void Nav::createDisplay(float originX, float originY, const gfx::FontFamily& lcd
 // ---- power ----
 
 void Nav::reset() {
-    activeText_[0] = u'\0';
-    secondText_[0] = u'\0';
-    cdiText_[0] = u'\0';
+    activeText_.clear();
+    secondText_.clear();
+    cdiText_.clear();
     failFlag_.set(1.0);
     mode_ = Frequency;
     tuning_.setDirectTune(false);
@@ -179,40 +195,50 @@ void Nav::update(int32_t now) {
         if (paused_.get() <= host::SWITCH_ON_ABOVE) {
             elapsed_.tick(now);
         }
-        formatFrequency(activeText_, activeFrequency_.read());
+        showFrequency(activeText_, activeFrequency_.read());
         updateSecondText();
         if (mode_ == Cdi) {
-            CdiLine::compose(cdiText_, hasNav_.read(), hasLocalizer_.read(), deviation_.read(), obs_.get(),
-                             radial_.read());
+            updateCdiText();
         } else {
-            cdiText_[0] = u'\0';
+            cdiText_.clear();
         }
     }
-    fields_[ActiveField].setText(textOf(activeText_));
-    fields_[SecondField].setText(textOf(secondText_));
-    fields_[CdiField].setText(textOf(cdiText_));
+    fields_[ActiveField].setText(activeText_.view());
+    fields_[SecondField].setText(secondText_.view());
+    fields_[CdiField].setText(cdiText_.view());
+}
+
+void Nav::updateCdiText() {
+    const double hasNav = hasNav_.read();
+    const double hasLocalizer = hasLocalizer_.read();
+    const double deviation = deviation_.read();
+    const double obs = obs_.get();
+    const double radial = radial_.read();
+    cdiText_.show(FormatKey(hasNav, hasLocalizer, deviation, obs, radial), [&](char16_t(&out)[CDI_CAPACITY]) {
+        CdiLine::compose(out, hasNav, hasLocalizer, deviation, obs, radial);
+    });
 }
 
 void Nav::updateSecondText() {
     switch (mode_) {
     case Frequency:
         if (tuning_.directTune()) {
-            secondText_[0] = u'\0';
+            secondText_.clear();
         } else {
-            formatFrequency(secondText_, standbyFrequency_.read());
+            showFrequency(secondText_, standbyFrequency_.read());
         }
         break;
     case Cdi:
         if (hasLocalizer()) {
-            widenInto(secondText_, LOCALIZER);
+            widenInto(secondText_.edit(), LOCALIZER);
         } else {
-            NavFormat::pointDigits(host::truncToInt32(obs_.get()), secondText_);
+            showDigits(secondText_, host::truncToInt32(obs_.get()));
         }
         break;
     case BearingTo:
     case RadialFrom:
         if (!hasNav() || hasLocalizer()) {
-            widenInto(secondText_, NO_BEARING);
+            widenInto(secondText_.edit(), NO_BEARING);
         } else {
             const int32_t bearingTo = NavFormat::reciprocal(radial_.read());
             int32_t shown = bearingTo;
@@ -222,7 +248,7 @@ void Nav::updateSecondText() {
                     shown += 360;
                 }
             }
-            NavFormat::pointDigits(shown, secondText_);
+            showDigits(secondText_, shown);
         }
         break;
     case Timer:
@@ -235,10 +261,12 @@ void Nav::updateTimerText() {
     advanceBlink();
     // The time blinks while the alarm is on.
     if (elapsed_.alarming && !blinkOn_) {
-        secondText_[0] = u'\0';
+        secondText_.clear();
         return;
     }
-    NavFormat::timerText(elapsed_.count, secondText_);
+    const uint32_t seconds = elapsed_.count;
+    secondText_.show(FormatKey(WindowFormat::Timer, seconds),
+                     [seconds](char16_t(&out)[TEXT_CAPACITY]) { NavFormat::timerText(seconds, out); });
 }
 
 void Nav::advanceBlink() noexcept {
@@ -285,9 +313,9 @@ void Nav::drawUnlitSegments(gfx::Graphics& graphics) {
 
 void Nav::setTextColour(gfx::Argb colour) { setFieldColour(fields_, colour); }
 
-std::u16string_view Nav::activeText() const noexcept { return textOf(activeText_); }
-std::u16string_view Nav::secondText() const noexcept { return textOf(secondText_); }
-std::u16string_view Nav::cdiText() const noexcept { return textOf(cdiText_); }
+std::u16string_view Nav::activeText() const noexcept { return activeText_.view(); }
+std::u16string_view Nav::secondText() const noexcept { return secondText_.view(); }
+std::u16string_view Nav::cdiText() const noexcept { return cdiText_.view(); }
 
 // ---- controls ----
 

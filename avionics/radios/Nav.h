@@ -6,6 +6,7 @@
 #include "avionics/core/DelayTimer.h"
 #include "avionics/core/ElapsedCounter.h"
 #include "avionics/core/InputMonitorListener.h"
+#include "avionics/display/FormattedText.h"
 #include "avionics/display/LcdColours.h"
 #include "avionics/display/TextGauge.h"
 #include "avionics/radios/CdiLine.h"
@@ -78,6 +79,7 @@ private:
     void reset();
     void startPowerTimer();
     void updateSecondText();
+    void updateCdiText();
     void updateTimerText();
     // The blink phase toggles when the running blink timer is more than 500 ms old.
     void advanceBlink() noexcept;
@@ -107,9 +109,9 @@ private:
     host::NamedVariable paused_;
     host::NamedVariable power_;
     host::NamedVariable failFlag_;
-    char16_t activeText_[TEXT_CAPACITY] = {};
-    char16_t secondText_[TEXT_CAPACITY] = {};
-    char16_t cdiText_[CDI_CAPACITY] = {};
+    FormattedText<TEXT_CAPACITY> activeText_;
+    FormattedText<TEXT_CAPACITY> secondText_;
+    FormattedText<CDI_CAPACITY> cdiText_;
     FlipFlopTuning tuning_;
     DelayTimer modeHold_{2000};
     DelayTimer blink_{500};

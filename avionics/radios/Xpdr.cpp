@@ -146,8 +146,8 @@ void Xpdr::update(int32_t now) {
     driveAltimeter(pressureMb);
     updateAltText(pressureMb);
     updateCodeText();
-    fields_[AltField].setText(textOf(altText_));
-    fields_[CodeField].setText(textOf(codeText_));
+    fields_[AltField].setText(altText_.view());
+    fields_[CodeField].setText(codeText_.view());
 }
 
 void Xpdr::driveAltimeter(int32_t pressureMb) {
@@ -162,7 +162,7 @@ void Xpdr::driveAltimeter(int32_t pressureMb) {
 
 void Xpdr::updateAltText(int32_t pressureMb) {
     if (knob_ != Off && test_) {
-        widenInto(altText_, ALT_SEGMENTS);
+        widenInto(altText_.edit(), ALT_SEGMENTS);
     } else if (knob_ == Alt) {
         // While the altimeter is still being driven to the standard setting its reading is no
         // pressure altitude: the window keeps what it showed.
@@ -173,24 +173,29 @@ void Xpdr::updateAltText(int32_t pressureMb) {
         // -120 ft gives 0. In 64 bits, so the largest altitude cannot overflow.
         const int64_t feet = host::truncToInt32(altitude_.read());
         const auto hundreds = static_cast<int>((feet + 50) / 100); // within +-21474837
-        char narrow[TEXT_CAPACITY] = {};
-        std::snprintf(narrow, sizeof narrow, hundreds < 0 ? "%04d" : "%03d", hundreds);
-        widenInto(altText_, narrow);
+        altText_.show(FormatKey(hundreds), [hundreds](char16_t(&out)[TEXT_CAPACITY]) {
+            char narrow[TEXT_CAPACITY] = {};
+            std::snprintf(narrow, sizeof narrow, hundreds < 0 ? "%04d" : "%03d", hundreds);
+            widenInto(out, narrow);
+        });
     } else {
-        altText_[0] = u'\0'; // off, or a position without the altitude
+        altText_.clear(); // off, or a position without the altitude
     }
 }
 
 void Xpdr::updateCodeText() {
     if (knob_ == Off) {
-        codeText_[0] = u'\0';
+        codeText_.clear();
     } else if (test_) {
-        widenInto(codeText_, CODE_SEGMENTS);
+        widenInto(codeText_.edit(), CODE_SEGMENTS);
     } else if (!entryTimer_.running) {
         // The host gives the code's four digits as a decimal number in this unit (1200 for 1200).
-        char narrow[TEXT_CAPACITY] = {};
-        std::snprintf(narrow, sizeof narrow, "%04d", static_cast<int>(host::truncToInt32(code_.read())));
-        widenInto(codeText_, narrow);
+        const int32_t code = host::truncToInt32(code_.read());
+        codeText_.show(FormatKey(code), [code](char16_t(&out)[TEXT_CAPACITY]) {
+            char narrow[TEXT_CAPACITY] = {};
+            std::snprintf(narrow, sizeof narrow, "%04d", static_cast<int>(code));
+            widenInto(out, narrow);
+        });
     }
 }
 
@@ -219,8 +224,8 @@ void Xpdr::drawUnlitSegments(gfx::Graphics& graphics) {
 
 void Xpdr::setTextColour(gfx::Argb colour) { setFieldColour(fields_, colour); }
 
-std::u16string_view Xpdr::altText() const noexcept { return textOf(altText_); }
-std::u16string_view Xpdr::codeText() const noexcept { return textOf(codeText_); }
+std::u16string_view Xpdr::altText() const noexcept { return altText_.view(); }
+std::u16string_view Xpdr::codeText() const noexcept { return codeText_.view(); }
 
 // ---- controls ----
 
@@ -250,11 +255,11 @@ void Xpdr::digit(int32_t value) {
     }
     if (!entryTimer_.running) {
         digitCount_ = 0;
-        widenInto(codeText_, NO_DIGITS);
+        widenInto(codeText_.edit(), NO_DIGITS);
     }
     entryTimer_.startNow();
     if (digitCount_ < CODE_DIGITS) {
-        codeText_[digitCount_] = static_cast<char16_t>(u'0' + value);
+        codeText_.edit()[digitCount_] = static_cast<char16_t>(u'0' + value);
         ++digitCount_;
     }
 }
@@ -266,7 +271,7 @@ void Xpdr::clear() {
     if (digitCount_ > 1) {
         entryTimer_.startNow();
         --digitCount_;
-        codeText_[digitCount_] = u'-';
+        codeText_.edit()[digitCount_] = u'-';
     } else {
         endEntry();
     }
@@ -283,7 +288,7 @@ void Xpdr::commitEntry() {
     }
     int32_t bcd = 0;
     for (int32_t i = 0; i < CODE_DIGITS; ++i) {
-        bcd = bcd * 16 + (codeText_[i] - u'0');
+        bcd = bcd * 16 + (codeText_.buffer()[i] - u'0');
     }
     // The entry is over once sent: the window shows the host's code, and a digit typed next begins a
     // new entry instead of writing over this one.

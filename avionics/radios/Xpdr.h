@@ -5,6 +5,7 @@
 // altitude is what the host's third altimeter reads once this holds it at the standard 1013 mb.
 #include "avionics/core/DelayTimer.h"
 #include "avionics/core/InputMonitorListener.h"
+#include "avionics/display/FormattedText.h"
 #include "avionics/display/TextGauge.h"
 #include "host/NamedVariable.h"
 #include "platform/graphics/Graphics.h"
@@ -117,8 +118,8 @@ private:
     host::NamedVariable knobPosition_;
     host::NamedVariable identButton_;
     host::NamedVariable failFlag_;
-    char16_t altText_[TEXT_CAPACITY] = {};
-    char16_t codeText_[TEXT_CAPACITY] = {};
+    FormattedText<TEXT_CAPACITY> altText_;
+    FormattedText<TEXT_CAPACITY> codeText_;
     bool test_ = false;
     DelayTimer testTimer_{TEST_MS};
     DelayTimer identTimer_{IDENT_MS};
