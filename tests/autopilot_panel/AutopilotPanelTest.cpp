@@ -830,4 +830,34 @@ TEST_F(AutopilotPanelTest, ValuesThatAreNotNumbersNeitherCrashNorOverrunTheTexts
     }
 }
 
+// ---- texts shown again after something else filled their field ----
+
+TEST_F(AutopilotPanelTest, ATargetOfZeroAndASelectionOfZeroReadDifferently) {
+    host.set("AutopilotAltAlerter", 0.0);
+    buildTested();
+    EXPECT_EQ(number(), " 0,000");
+    engageFromHost(); // level: the target on show is 0 fpm
+    EXPECT_TRUE(ap().annunciators().fpm);
+    EXPECT_EQ(number(), "  .  0");
+    runMs(3100);
+    EXPECT_TRUE(ap().annunciators().ft);
+    EXPECT_EQ(number(), " 0,000");
+}
+
+TEST_F(AutopilotPanelTest, ThePowerUpTestGivesWayToTheUnchangedSelection) {
+    buildTested();
+    ASSERT_EQ(number(), " 3,000");
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        SCOPED_TRACE(cycle);
+        ap().powerOff();
+        EXPECT_EQ(number(), "");
+        ap().powerOn();
+        runMs(3000);
+        EXPECT_EQ(number(), "88,888");
+        runMs(4400);
+        ASSERT_EQ(ap().testStage(), 4);
+        EXPECT_EQ(number(), " 3,000");
+    }
+}
+
 } // namespace

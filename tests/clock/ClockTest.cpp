@@ -569,4 +569,35 @@ TEST_F(ClockTest, PowerOffStopsTheAlarmAndPowerOnStartsAfresh) {
     EXPECT_EQ(clock().elapsedTimer().count, resumed + 2);
 }
 
+// --- lines shown again after something else filled them ---------------------------------------------
+
+TEST_F(ClockTest, AnEntryOfTheTimeAlreadyShownLeavesNoCursorBehind) {
+    toMode(Clock803::ET);
+    ASSERT_EQ(bottom(), "00:00");
+    beginSetting();
+    ASSERT_TRUE(clock().setting());
+    bool cursorSeen = false;
+    for (int i = 0; i < 100 && !cursorSeen; ++i) {
+        frame();
+        cursorSeen = bottom().find('_') != std::string::npos;
+    }
+    ASSERT_TRUE(cursorSeen);
+    enter("0000");
+    ASSERT_FALSE(clock().setting());
+    for (int i = 0; i < 3; ++i) {
+        frame();
+        EXPECT_EQ(bottom(), "00:00");
+    }
+}
+
+TEST_F(ClockTest, TheUpperLineFollowsTheSignOfZeroVoltsAndAStuckNaN) {
+    const std::pair<double, const char*> steps[] = {{0.0, "0.0E"}, {-0.0, "-0.0E"}, {NaN, "nanE"},
+                                                    {NaN, "nanE"}, {-NaN, "-nanE"}, {28.0, "28.0E"}};
+    for (const auto& [volts, shown] : steps) {
+        host.set("FSXBusVoltage", volts);
+        frame();
+        EXPECT_EQ(top(), shown) << volts;
+    }
+}
+
 } // namespace

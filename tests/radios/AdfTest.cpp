@@ -648,4 +648,35 @@ TEST_F(AdfTest, FrequenciesThatAreNotNumbersStayInsideTheWindows) {
     }
 }
 
+// ---- texts shown again after something else filled their window ----
+
+TEST_F(AdfTest, AStandbyOfZeroAndAFlightTimeOfZeroReadDifferently) {
+    buildReady();
+    host.setSimVar("ADF STANDBY FREQUENCY", "KHz", 1, 0.0);
+    toMode(Adf::Frq);
+    EXPECT_EQ(second(), "  , 0");
+    shortPress(FLT_ET);
+    ASSERT_EQ(adf->mode(), Adf::Flt);
+    ASSERT_EQ(adf->flightTimer().count, 0u);
+    EXPECT_EQ(second(), "  :00");
+    toMode(Adf::Frq);
+    EXPECT_EQ(second(), "  , 0");
+}
+
+TEST_F(AdfTest, APowerCycleShowsTheUnchangedFrequencyAgain) {
+    buildReady();
+    ASSERT_EQ(first(), " 350");
+    host.set(POWER, 0.0);
+    poll();
+    frame();
+    EXPECT_EQ(first(), "");
+    EXPECT_EQ(second(), "");
+    host.set(POWER, 1.0);
+    poll();
+    run(500);
+    ASSERT_TRUE(adf->ready());
+    EXPECT_EQ(first(), " 350");
+    EXPECT_EQ(second(), "  :00");
+}
+
 } // namespace

@@ -644,4 +644,50 @@ TEST_F(ComTest, AMissingFolderMeansEmptyChannels) {
     }
 }
 
+// ---- texts shown again after something else filled their window ----
+
+TEST_F(ComTest, APowerCycleShowsTheUnchangedFrequenciesAgain) {
+    buildReady();
+    ASSERT_EQ(narrow(com->activeText()), "118.27 ");
+    host.set(name("Com%dOnOff"), 0.0);
+    poll();
+    frame(*com);
+    EXPECT_EQ(com->activeText(), u"");
+    EXPECT_EQ(com->standbyText(), u"");
+    host.set(name("Com%dOnOff"), 1.0);
+    poll();
+    run(*com, 2300);
+    ASSERT_EQ(com->powerStage(), Com::Ready);
+    EXPECT_EQ(narrow(com->activeText()), "118.27 ");
+    EXPECT_EQ(standby(), "121.50 ");
+}
+
+TEST_F(ComTest, LeavingChannelModeShowsTheSameStandbyFrequencyAgain) {
+    // Channel 2 is stored, channel 1 is not: the programming of channel 1 shows its dashes, and the
+    // standby window then shows the host's unchanged frequency again.
+    storeLayout({{2, "122.800"}});
+    buildReady();
+    ASSERT_EQ(standby(), "121.50 ");
+    hold(chan(), 2100);
+    ASSERT_EQ(com->mode(), Com::Program);
+    shortPress(flipFlop()); // to the frequency of channel 1, which is empty
+    frame(*com);
+    EXPECT_EQ(standby(), " --,- ");
+    shortPress(chan()); // saves and returns to Normal
+    ASSERT_EQ(com->mode(), Com::Normal);
+    frame(*com);
+    EXPECT_EQ(standby(), "121.50 ");
+}
+
+TEST_F(ComTest, TheActiveFrequencyFollowsTheHostsSignOfZero) {
+    buildReady();
+    const std::pair<double, const char*> steps[] = {
+        {0.0, "  0.00 "}, {-0.0, " -0.00 "}, {0.0, "  0.00 "}, {118.275, "118.27 "}, {NaN, "    na "}};
+    for (const auto& [megahertz, text] : steps) {
+        host.setSimVar("COM ACTIVE FREQUENCY", "MHz", 1, megahertz);
+        frame(*com);
+        EXPECT_EQ(narrow(com->activeText()), text) << megahertz;
+    }
+}
+
 } // namespace

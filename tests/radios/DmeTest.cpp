@@ -467,4 +467,38 @@ TEST_F(DmeTest, AnAircraftPositionThatIsNotANumberLosesTheStation) {
     }
 }
 
+// ---- texts shown again after something else filled their window ----
+
+TEST_F(DmeTest, TheSameNumberReadsAsSpeedInRmtAndAsTheOwnFrequencyInFreq) {
+    // FREQ shows the own 108.05 as "108." and "05"; RMT at 108 kt and 5.4 nm shows "108" and " 3" in
+    // the same windows, and FREQ brings its own texts back.
+    buildLit(Dme::Freq, 108, 5);
+    setNavDme(5.4, 108.0);
+    frame(*dme);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(second(), "108.");
+        EXPECT_EQ(third(), "05");
+        setFunction(Dme::Rmt);
+        frame(*dme);
+        EXPECT_EQ(distance(), " 54");
+        EXPECT_TRUE(dme->pointOn());
+        EXPECT_EQ(second(), "108");
+        EXPECT_EQ(third(), " 3");
+        setFunction(Dme::Freq);
+        frame(*dme);
+    }
+}
+
+TEST_F(DmeTest, TheDecimalPointStaysWithTheDistanceItBelongsTo) {
+    buildLit(Dme::Rmt);
+    const std::pair<double, bool> steps[] = {{12.3, true},   {12.3, true}, {150.0, false},
+                                             {150.0, false}, {12.3, true}, {-0.0, false}};
+    for (const auto& [nm, point] : steps) {
+        setNavDme(nm, 100.0);
+        frame(*dme);
+        EXPECT_EQ(dme->pointOn(), point) << nm;
+    }
+}
+
 } // namespace

@@ -528,4 +528,63 @@ TEST_F(NavTest, TheTimerRunsInEveryMode) {
     EXPECT_GE(nav->elapsed().count, 10u);
 }
 
+// ---- texts shown again after something else filled their window ----
+
+TEST_F(NavTest, EachModeShowsItsOwnTextOfTheSameHostValuesRoundAfterRound) {
+    // The OBS and the bearing to the station are both 45: CDI and TO show the same digits, FR shows
+    // the radial, and the standby frequency comes back unchanged after the timer.
+    buildReady();
+    host.set(obs(), 45.0);
+    host.setSimVar("NAV RADIAL", "degrees", 1, 225.0);
+    frame(*nav);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(second(), "113.90");
+        toMode(Nav::Cdi);
+        EXPECT_EQ(second(), "  0,45");
+        toMode(Nav::BearingTo);
+        EXPECT_EQ(second(), "  0,45");
+        toMode(Nav::RadialFrom);
+        EXPECT_EQ(second(), "  2,25");
+        toMode(Nav::Timer);
+        EXPECT_NE(second().find(':'), std::string::npos) << second();
+        toMode(Nav::Frequency);
+    }
+}
+
+TEST_F(NavTest, TheObsDigitsComeBackWhenTheLocalizerGoes) {
+    buildReady();
+    host.set(obs(), 45.0);
+    toMode(Nav::Cdi);
+    ASSERT_EQ(second(), "  0,45");
+    const std::string cdiOnVor = cdi();
+    host.setSimVar("NAV HAS LOCALIZER", "bool", 1, 1.0);
+    frame(*nav);
+    EXPECT_EQ(second(), "  L,OC");
+    host.setSimVar("NAV HAS LOCALIZER", "bool", 1, 0.0);
+    frame(*nav);
+    EXPECT_EQ(second(), "  0,45");
+    EXPECT_EQ(cdi(), cdiOnVor);
+}
+
+TEST_F(NavTest, TheStandbyFrequencyComesBackAfterDirectTuneAndAPowerCycle) {
+    buildReady();
+    ASSERT_EQ(second(), "113.90");
+    hold(flipFlop(), 2100);
+    ASSERT_TRUE(nav->directTune());
+    EXPECT_EQ(second(), "");
+    shortPress(modeButton()); // ends direct tune
+    toMode(Nav::Frequency);
+    EXPECT_EQ(second(), "113.90");
+
+    nav->powerOff();
+    EXPECT_EQ(nav->activeText(), u"");
+    nav->powerOn();
+    run(*nav, 2000);
+    ASSERT_TRUE(nav->ready());
+    frame(*nav);
+    EXPECT_EQ(narrow(nav->activeText()), "110.50");
+    EXPECT_EQ(second(), "113.90");
+}
+
 } // namespace

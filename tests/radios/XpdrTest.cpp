@@ -743,4 +743,36 @@ TEST_F(XpdrTest, WithoutTheVariantFolderTheVfrCodeIs1200AndNothingIsWritten) {
     EXPECT_FALSE(std::filesystem::exists(home->folder()));
 }
 
+// ---- texts shown again after something else filled their window ----
+
+TEST_F(XpdrTest, TheUnchangedCodeAndAltitudeComeBackAfterTheTestAndADroppedEntry) {
+    build(Xpdr::Alt);
+    frame();
+    ASSERT_EQ(code(), "1200");
+    ASSERT_EQ(alt(), "055");
+    knobTo(Xpdr::Test);
+    run(5000);
+    EXPECT_EQ(code(), "8888");
+    EXPECT_EQ(alt(), "-888");
+    knobTo(Xpdr::Alt);
+    frame();
+    EXPECT_EQ(code(), "1200");
+    EXPECT_EQ(alt(), "055");
+
+    type("12"); // two digits, then the entry times out and is dropped
+    EXPECT_EQ(code(), "12--");
+    run(5000);
+    EXPECT_TRUE(squawks().empty());
+    EXPECT_EQ(code(), "1200");
+
+    knobTo(Xpdr::Off);
+    frame();
+    EXPECT_EQ(code(), "");
+    EXPECT_EQ(alt(), "");
+    knobTo(Xpdr::Alt);
+    frame();
+    EXPECT_EQ(code(), "1200");
+    EXPECT_EQ(alt(), "055");
+}
+
 } // namespace
