@@ -14,7 +14,7 @@ namespace gfx::gdiplus {
 using GpStatus = int32_t;
 using GpGraphics = native::Graphics;
 using GpImage = native::Image;
-using GpCachedBitmap = native::CachedBitmap;
+struct GpCachedBitmap; // GDI+'s own; the backend's native::CachedBitmap holds one
 using GpFontCollection = native::FontCollection;
 using GpFontFamily = native::FontFamily;
 using GpFont = native::Font;
@@ -27,11 +27,17 @@ using DrawImageAbort = BOOL(WINAPI*)(void*);
 constexpr int32_t UNIT_PIXEL = 2;
 constexpr int32_t FILL_MODE_ALTERNATE = 0;
 constexpr int32_t PIXEL_FORMAT_32BPP_PARGB = 0x000E200B;
+constexpr int32_t PIXEL_FORMAT_32BPP_ARGB = 0x0026200A;
+constexpr int32_t COMPOSITING_MODE_SOURCE_COPY = 1;
 constexpr int32_t COLOR_ADJUST_TYPE_DEFAULT = 0;
 constexpr int32_t COLOR_MATRIX_FLAGS_DEFAULT = 0;
 
 static_assert(sizeof(RectF) == 16 && sizeof(PointF) == 8 && sizeof(ColourMatrix) == 100,
               "GDI+ passes these records by address in its own layout");
+
+struct GpRect {
+    INT x, y, width, height;
+};
 
 extern "C" {
 GpStatus WINAPI GdipCreateFromHDC(HDC hdc, GpGraphics** graphics);
@@ -39,10 +45,12 @@ GpStatus WINAPI GdipGetImageGraphicsContext(GpImage* image, GpGraphics** graphic
 GpStatus WINAPI GdipDeleteGraphics(GpGraphics* graphics);
 GpStatus WINAPI GdipSetTextRenderingHint(GpGraphics* graphics, int32_t mode);
 GpStatus WINAPI GdipSetCompositingMode(GpGraphics* graphics, int32_t mode);
+GpStatus WINAPI GdipGetCompositingMode(GpGraphics* graphics, int32_t* mode);
 GpStatus WINAPI GdipSetCompositingQuality(GpGraphics* graphics, int32_t quality);
 GpStatus WINAPI GdipSetSmoothingMode(GpGraphics* graphics, int32_t mode);
 GpStatus WINAPI GdipSetInterpolationMode(GpGraphics* graphics, int32_t mode);
 GpStatus WINAPI GdipGraphicsClear(GpGraphics* graphics, uint32_t colour);
+GpStatus WINAPI GdipGetVisibleClipBoundsI(GpGraphics* graphics, GpRect* rect);
 GpStatus WINAPI GdipDrawString(GpGraphics* graphics, const WCHAR* text, INT length, const GpFont* font,
                                const RectF* layout, const GpStringFormat* format, const GpBrush* brush);
 GpStatus WINAPI GdipDrawImage(GpGraphics* graphics, GpImage* image, float x, float y);
@@ -124,10 +132,6 @@ struct GdiplusStartupInput {
 };
 
 constexpr UINT IMAGE_LOCK_MODE_READ = 1;
-
-struct GpRect {
-    INT x, y, width, height;
-};
 
 // A locked bitmap's pixels.
 struct BitmapData {

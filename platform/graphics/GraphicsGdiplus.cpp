@@ -5,6 +5,18 @@
 #include "platform/graphics/GdiplusFlat.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <new>
+
+// On Windows a cached bitmap is GDI+'s cached copy with what the drawing needs to know about it.
+namespace gfx::native {
+struct CachedBitmap {
+    gdiplus::GpCachedBitmap* copy = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+    bool opaque = false; // every pixel: then drawn as a copy, and a clear under it is left out
+};
+} // namespace gfx::native
 
 namespace gfx::backend {
 namespace {
@@ -18,6 +30,52 @@ int32_t value(auto enumeration) { return static_cast<int32_t>(enumeration); }
 const WCHAR* wide(const char16_t* text) {
     static_assert(sizeof(WCHAR) == sizeof(char16_t), "Windows wide text is UTF-16");
     return reinterpret_cast<const WCHAR*>(text);
+}
+
+// Whether every pixel of the image is opaque, read once when a cached copy is made (false when the
+// pixels cannot be read).
+bool everyPixelOpaque(native::Image* image, int32_t width, int32_t height) {
+    const GpRect whole{0, 0, width, height};
+    BitmapData data{};
+    if (GdipBitmapLockBits(image, &whole, IMAGE_LOCK_MODE_READ, PIXEL_FORMAT_32BPP_ARGB, &data) != 0) {
+        return false;
+    }
+    bool opaque = true;
+    for (int32_t row = 0; row < height && opaque; ++row) {
+        const auto* pixels = reinterpret_cast<const uint32_t*>(
+            static_cast<const BYTE*>(data.scan0) + static_cast<std::ptrdiff_t>(row) * data.stride);
+        opaque = std::all_of(pixels, pixels + width, [](uint32_t pixel) { return (pixel >> 24) == 0xFF; });
+    }
+    GdipBitmapUnlockBits(image, &data);
+    return opaque;
+}
+
+Status fillCachedCopy(native::Image* image, native::Graphics* graphics, native::CachedBitmap& record) {
+    GpCachedBitmap* copy = nullptr;
+    const Status made = status(GdipCreateCachedBitmap(image, graphics, &copy));
+    if (made != Status::Ok) {
+        return made;
+    }
+    UINT width = 0;
+    UINT height = 0;
+    const bool sized = GdipGetImageWidth(image, &width) == 0 && GdipGetImageHeight(image, &height) == 0 &&
+                       width > 0 && height > 0 && width <= 0x7FFFFFFF && height <= 0x7FFFFFFF;
+    record.copy = copy;
+    record.width = sized ? static_cast<int32_t>(width) : 0;
+    record.height = sized ? static_cast<int32_t>(height) : 0;
+    record.opaque = sized && everyPixelOpaque(image, record.width, record.height);
+    return Status::Ok;
+}
+
+// Whether the opaque copy drawn at x, y covers every pixel that a clear of the context would set.
+bool coversVisibleArea(native::Graphics* graphics, const native::CachedBitmap& cached, int32_t x, int32_t y) {
+    GpRect visible{};
+    if (!cached.opaque || GdipGetVisibleClipBoundsI(graphics, &visible) != 0) {
+        return false;
+    }
+    return x <= visible.x && y <= visible.y &&
+           int64_t{x} + cached.width >= int64_t{visible.x} + visible.width &&
+           int64_t{y} + cached.height >= int64_t{visible.y} + visible.height;
 }
 
 } // namespace
@@ -67,6 +125,10 @@ Status clear(native::Graphics* graphics, Argb colour) { return status(GdipGraphi
 
 Status drawString(native::Graphics* graphics, const char16_t* text, int32_t length, const native::Font* font,
                   const RectF& layout, const native::StringFormat* format, const native::Brush* brush) {
+    const bool empty = text != nullptr && (length == 0 || (length == -1 && text[0] == u'\0'));
+    if (empty && graphics != nullptr && font != nullptr && brush != nullptr) {
+        return Status::Ok; // nothing to draw: not worth a text layout in GDI+
+    }
     return status(GdipDrawString(graphics, wide(text), length, font, &layout, format, brush));
 }
 
@@ -113,36 +175,81 @@ Status createCachedBitmap(native::Image* image, native::Graphics* graphics, nati
         return Status::InvalidParameter;
     }
     *cached = nullptr;
-    return status(GdipCreateCachedBitmap(image, graphics, cached));
+    auto* record = new (std::nothrow) native::CachedBitmap;
+    if (record == nullptr) {
+        return Status::OutOfMemory;
+    }
+    const Status made = fillCachedCopy(image, graphics, *record);
+    if (made != Status::Ok) {
+        delete record;
+        return made;
+    }
+    *cached = record;
+    return Status::Ok;
 }
 
-void deleteCachedBitmap(native::CachedBitmap* cached) { GdipDeleteCachedBitmap(cached); }
+void deleteCachedBitmap(native::CachedBitmap* cached) {
+    if (cached == nullptr) {
+        return;
+    }
+    GdipDeleteCachedBitmap(cached->copy);
+    delete cached;
+}
 
 Status refreshCachedBitmap(native::Image* image, native::Graphics* graphics, native::CachedBitmap** cached) {
     if (cached == nullptr) {
         return Status::InvalidParameter;
     }
-    // GDI+ cannot rewrite a cached bitmap: a new one replaces it.
-    native::CachedBitmap* fresh = nullptr;
-    const Status made = createCachedBitmap(image, graphics, &fresh);
+    if (*cached == nullptr) {
+        return createCachedBitmap(image, graphics, cached);
+    }
+    // GDI+ cannot rewrite a cached bitmap: a new one replaces the one in the record.
+    native::CachedBitmap fresh;
+    const Status made = fillCachedCopy(image, graphics, fresh);
     if (made != Status::Ok) {
         return made;
     }
-    if (*cached != nullptr) {
-        GdipDeleteCachedBitmap(*cached);
-    }
-    *cached = fresh;
+    GdipDeleteCachedBitmap((*cached)->copy);
+    **cached = fresh;
     return Status::Ok;
 }
 
 Status drawCachedBitmap(native::Graphics* graphics, native::CachedBitmap* cached, int32_t x, int32_t y) {
-    return status(GdipDrawCachedBitmap(graphics, cached, x, y));
+    if (cached == nullptr) {
+        return Status::InvalidParameter;
+    }
+    if (!cached->opaque) {
+        return status(GdipDrawCachedBitmap(graphics, cached->copy, x, y));
+    }
+    // Over an opaque copy nothing shows through, so copying its pixels gives the same picture as
+    // blending them, and GDI+ copies far faster than it blends.
+    int32_t mode = 0;
+    if (GdipGetCompositingMode(graphics, &mode) != 0 || mode == COMPOSITING_MODE_SOURCE_COPY) {
+        return status(GdipDrawCachedBitmap(graphics, cached->copy, x, y));
+    }
+    GdipSetCompositingMode(graphics, COMPOSITING_MODE_SOURCE_COPY);
+    const Status drawn = status(GdipDrawCachedBitmap(graphics, cached->copy, x, y));
+    GdipSetCompositingMode(graphics, mode);
+    return drawn;
 }
 
 Status clearWithCachedBitmap(native::Graphics* graphics, Argb colour, native::CachedBitmap* cached, int32_t x,
                              int32_t y) {
-    GdipGraphicsClear(graphics, colour);
-    return status(GdipDrawCachedBitmap(graphics, cached, x, y));
+    if (cached == nullptr) {
+        GdipGraphicsClear(graphics, colour);
+        return Status::InvalidParameter;
+    }
+    // A clear under an opaque copy that covers every visible pixel would be overwritten at once; it
+    // costs more than the copy itself. Should the copy fail to draw, the surface is cleared after all.
+    if (!coversVisibleArea(graphics, *cached, x, y)) {
+        GdipGraphicsClear(graphics, colour);
+        return drawCachedBitmap(graphics, cached, x, y);
+    }
+    const Status drawn = drawCachedBitmap(graphics, cached, x, y);
+    if (drawn != Status::Ok) {
+        GdipGraphicsClear(graphics, colour);
+    }
+    return drawn;
 }
 
 Status createBitmapFromResource(platform::ModuleHandle module, int32_t resourceId, native::Image** image) {

@@ -237,6 +237,78 @@ void checkBitmaps(HMODULE module) {
     check(((pixel >> 16) & 0xFF) >= 0x7C && ((pixel >> 16) & 0xFF) <= 0x83, "alpha scaled by 0.5");
 }
 
+// A picture of one colour, its cached copy for the surface.
+std::unique_ptr<gfx::Bitmap> filledBitmap(int width, int height, gfx::Argb colour) {
+    auto picture = std::make_unique<gfx::Bitmap>(width, height);
+    gfx::Graphics painter(*picture);
+    painter.clear(colour);
+    return picture;
+}
+
+// clearWithCachedBitmap leaves the clear out only where the copy hides it: what shows must be the
+// picture of a clear followed by the copy, for opaque and translucent copies, covering or not.
+void checkCachedCopies() {
+    constexpr gfx::Argb CLEAR = 0xFF0000FF;
+    struct Case {
+        const char* what;
+        int width, height, x, y;
+        gfx::Argb colour;
+        int probeX, probeY;
+        gfx::Argb expected;
+    };
+    const Case cases[] = {
+        {"opaque copy covering the surface", 40, 30, 0, 0, 0xFF336699, 39, 29, 0xFF336699},
+        {"opaque copy larger, drawn up and left", 50, 40, -5, -5, 0xFF336699, 0, 0, 0xFF336699},
+        {"opaque copy leaving a column: cleared there", 39, 30, 0, 0, 0xFF336699, 39, 10, CLEAR},
+        {"opaque copy drawn one row down: top row cleared", 40, 30, 0, 1, 0xFF336699, 5, 0, CLEAR},
+        {"transparent copy covering: the clear shows", 40, 30, 0, 0, 0x00000000, 10, 10, CLEAR},
+    };
+    for (const Case& c : cases) {
+        DibSurface dib(40, 30);
+        dib.create();
+        dib.surface->clear(0xFFFF0000); // what was there before: must not show anywhere
+        auto picture = filledBitmap(c.width, c.height, c.colour);
+        gfx::CachedBitmap cached(*picture, *dib.surface);
+        check(dib.surface->clearWithCachedBitmap(CLEAR, cached, c.x, c.y) == gfx::Status::Ok, c.what);
+        check(dib.at(c.probeX, c.probeY) == c.expected, c.what);
+    }
+
+    // A translucent copy goes over the clear colour, half and half.
+    DibSurface half(40, 30);
+    half.create();
+    auto translucent = filledBitmap(40, 30, 0x80FFFFFF);
+    gfx::CachedBitmap translucentCopy(*translucent, *half.surface);
+    half.surface->clearWithCachedBitmap(0xFF000000, translucentCopy, 0, 0);
+    const uint32_t mixed = half.at(20, 15);
+    check(((mixed >> 16) & 0xFF) >= 0x7C && ((mixed >> 16) & 0xFF) <= 0x83,
+          "translucent copy over the clear");
+
+    // Drawing an opaque copy leaves the context blending: a translucent fill afterwards mixes.
+    DibSurface after(40, 30);
+    after.create();
+    auto opaque = filledBitmap(40, 30, 0xFF000000);
+    gfx::CachedBitmap opaqueCopy(*opaque, *after.surface);
+    check(after.surface->drawCachedBitmap(opaqueCopy, 0, 0) == gfx::Status::Ok, "opaque copy draws");
+    gfx::SolidBrush white(0x80FFFFFF);
+    after.surface->fillRectangle(white, gfx::RectF{0.0f, 0.0f, 40.0f, 30.0f});
+    const uint32_t blended = after.at(20, 15);
+    check((blended >> 24) == 0xFF && ((blended >> 16) & 0xFF) >= 0x7C && ((blended >> 16) & 0xFF) <= 0x83,
+          "the context blends again after an opaque copy");
+
+    // A refreshed copy takes the bitmap's new pixels, and whether they are opaque.
+    DibSurface refreshed(40, 30);
+    refreshed.create();
+    auto changing = filledBitmap(40, 30, 0xFF00FF00);
+    gfx::CachedBitmap changingCopy(*changing, *refreshed.surface);
+    {
+        gfx::Graphics painter(*changing);
+        painter.clear(0x00000000);
+    }
+    check(changingCopy.refresh(*changing, *refreshed.surface) == gfx::Status::Ok, "cached copy refreshed");
+    refreshed.surface->clearWithCachedBitmap(CLEAR, changingCopy, 0, 0);
+    check(refreshed.at(10, 10) == CLEAR, "a copy refreshed to transparent lets the clear show");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -258,6 +330,7 @@ int main(int argc, char** argv) {
         checkPlacement(module);
         checkNamedFonts();
         checkBitmaps(module);
+        checkCachedCopies();
     }
     GdiplusShutdown(token);
     std::printf("%d passed, %d failed\n", passed, failed);
