@@ -237,6 +237,37 @@ void copyInto(pixman_image_t* mask, int32_t left, int32_t top, const Coverage& c
     }
 }
 
+// The mask's ink as stretches of full coverage and pixels of partial coverage, blanks left out.
+void listInk(native::GlyphImage& glyph) {
+    constexpr int32_t LARGEST = 0xFFFF;
+    if (glyph.width > LARGEST || glyph.height > LARGEST) {
+        return; // drawn through the mask itself
+    }
+    const int stride = pixman_image_get_stride(glyph.mask);
+    const auto* coverage = reinterpret_cast<const unsigned char*>(pixman_image_get_data(glyph.mask));
+    for (int32_t y = 0; y < glyph.height; ++y) {
+        const unsigned char* row = coverage + static_cast<std::ptrdiff_t>(y) * stride;
+        for (int32_t x = 0; x < glyph.width;) {
+            if (row[x] == 0xFF) {
+                const int32_t start = x;
+                while (x < glyph.width && row[x] == 0xFF) {
+                    ++x;
+                }
+                glyph.spans.push_back({static_cast<uint16_t>(start), static_cast<uint16_t>(y),
+                                       static_cast<uint16_t>(x - start)});
+                continue;
+            }
+            if (row[x] != 0) {
+                glyph.edges.push_back({static_cast<uint16_t>(x), static_cast<uint16_t>(y), row[x]});
+            }
+            ++x;
+        }
+    }
+    glyph.spans.shrink_to_fit();
+    glyph.edges.shrink_to_fit();
+    glyph.listed = true;
+}
+
 native::GlyphImage rasterise(LoadedFace& face, uint32_t index, double emPixels, native::TextVariant variant) {
     native::GlyphImage glyph;
     GlyphExtents extents;
@@ -267,6 +298,7 @@ native::GlyphImage rasterise(LoadedFace& face, uint32_t index, double emPixels, 
     glyph.mask = pixman_image_create_bits(PIXMAN_a8, glyph.width, glyph.height, nullptr, 0); // cleared
     if (glyph.mask != nullptr) {
         copyInto(glyph.mask, glyph.left, glyph.top, coverage, slot->bitmap_left, slot->bitmap_top);
+        listInk(glyph);
     }
     return glyph;
 }
@@ -279,6 +311,17 @@ GlyphSet::~GlyphSet() {
             pixman_image_unref(entry.second.mask);
         }
     }
+}
+
+const native::GlyphImage& GlyphSet::glyphOf(uint32_t codePoint) {
+    if (codePoint < byCodePoint.size() && byCodePoint[codePoint] != nullptr) {
+        return *byCodePoint[codePoint];
+    }
+    const native::GlyphImage& found = glyph(face->glyphIndex(codePoint));
+    if (codePoint < byCodePoint.size()) {
+        byCodePoint[codePoint] = &found; // the table's elements stay where they are
+    }
+    return found;
 }
 
 const native::GlyphImage& GlyphSet::glyph(uint32_t index) {
@@ -313,7 +356,7 @@ std::shared_ptr<GlyphSet> glyphSetFor(const std::shared_ptr<LoadedFace>& face, d
     set->variant = variant;
     set->glyphs.reserve(128);
     for (uint32_t codePoint = 0x20; codePoint < 0x7F; ++codePoint) {
-        set->glyph(face->glyphIndex(codePoint));
+        set->glyphOf(codePoint);
     }
     std::erase_if(sets, [](const auto& entry) { return entry.second.expired(); });
     sets[key] = set;

@@ -7,6 +7,7 @@
 #include "platform/graphics/CairoFonts.h"
 #include "platform/graphics/CairoNative.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -18,6 +19,8 @@ struct GlyphSet {
     double emPixels = 0.0;
     native::TextVariant variant = native::TextVariant::GreyGridFit;
     std::unordered_map<uint32_t, native::GlyphImage> glyphs; // by glyph index
+    // The glyphs of the ASCII code points met so far, found without the face's character map.
+    std::array<const native::GlyphImage*, 128> byCodePoint{};
 
     GlyphSet() = default;
     GlyphSet(const GlyphSet&) = delete;
@@ -26,6 +29,8 @@ struct GlyphSet {
 
     // The glyph's mask and advance; rasterised here on its first use.
     const native::GlyphImage& glyph(uint32_t index);
+    // The same for a character.
+    const native::GlyphImage& glyphOf(uint32_t codePoint);
 };
 
 // The set of `face` at `emPixels` for `variant`, made (with the printable ASCII glyphs rasterised,

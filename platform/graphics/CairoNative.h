@@ -95,10 +95,28 @@ struct FontFamily {
     std::vector<std::shared_ptr<cairo::FaceEntry>> faces;
 };
 
+// Where a glyph's mask is inked, from the mask's top left corner: stretches of full coverage along
+// a row, and single pixels of partial coverage.
+struct GlyphSpan {
+    uint16_t x = 0;
+    uint16_t y = 0;
+    uint16_t length = 0;
+};
+struct GlyphEdge {
+    uint16_t x = 0;
+    uint16_t y = 0;
+    uint8_t coverage = 0;
+};
+
 // One glyph rasterised for one text variant: its coverage and where it sits from the pen position.
 struct GlyphImage {
     pixman_image_t* mask = nullptr; // null for glyphs without ink (blanks)
-    int32_t left = 0;               // mask's top left corner relative to the pen on the baseline
+    // The mask's ink as lists (empty for a mask too large for them): text in an opaque colour is
+    // drawn from them, so that blank pixels cost nothing and no pixel asks which kind it is.
+    bool listed = false;
+    std::vector<GlyphSpan> spans;
+    std::vector<GlyphEdge> edges;
+    int32_t left = 0; // mask's top left corner relative to the pen on the baseline
     int32_t top = 0;
     int32_t width = 0;
     int32_t height = 0;

@@ -12,13 +12,20 @@
 // call, and its font objects outlive the module in cairo's caches, so text does not go through it:
 // glyphs are rasterised by FreeType into coverage masks kept with the font (CairoGlyphs.cpp), and a
 // draw composites those masks with the brush's own pixman source straight into the context's pixels.
+// An opaque brush drawn over (every display text) is blended here from each mask's lists of full and
+// partial coverage instead, with pixman's arithmetic: the same pixels without pixman's set-up per
+// glyph or its pass over the blank pixels of each mask.
 #include "platform/graphics/Backend.h"
 #include "platform/graphics/CairoFonts.h"
 #include "platform/graphics/CairoGlyphs.h"
 #include "platform/graphics/CairoNative.h"
+#include "platform/graphics/CairoTesting.h"
 
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace gfx::backend {
 namespace {
@@ -86,10 +93,12 @@ struct Box {
 
 class LineRenderer {
 public:
-    LineRenderer(native::Graphics& graphics, const native::Font& font, cairo::GlyphSet& glyphs,
-                 const native::Brush& brush, Box clip)
-        : graphics_(graphics), font_(font), glyphs_(glyphs), brush_(brush), clip_(clip),
-          op_(graphics.compositingMode == CompositingMode::SourceCopy ? PIXMAN_OP_SRC : PIXMAN_OP_OVER) {}
+    LineRenderer(native::Graphics& graphics, cairo::GlyphSet& glyphs, const native::Brush& brush, Box clip)
+        : graphics_(graphics), glyphs_(glyphs), brush_(brush), clip_(clip),
+          op_(graphics.compositingMode == CompositingMode::SourceCopy ? PIXMAN_OP_SRC : PIXMAN_OP_OVER),
+          opaque_(op_ == PIXMAN_OP_OVER && (brush.pixel >> 24) == 0xFF && !testing::referencePathsOnly()),
+          pixels_(pixman_image_get_data(graphics.pixels)), stride_(pixman_image_get_stride(graphics.pixels)) {
+    }
 
     // The advance of the line, without its trailing blanks unless they are measured.
     double measure(const char16_t* text, LineText line, bool measureTrailingBlanks) const {
@@ -121,8 +130,13 @@ public:
             if (image.mask != nullptr) {
                 // Glyph origins on whole pixels, as cairo places them.
                 const auto left = static_cast<int32_t>(std::lround(pen)) + image.left;
-                composite(image.mask, Box{left, baseline + image.top, left + image.width,
-                                          baseline + image.top + image.height});
+                const Box area{left, baseline + image.top, left + image.width,
+                               baseline + image.top + image.height};
+                if (opaque_) {
+                    blendGlyph(image, area);
+                } else {
+                    composite(image.mask, area);
+                }
             }
             pen += image.advance;
         }
@@ -138,27 +152,123 @@ public:
 
 private:
     const native::GlyphImage& glyph(uint32_t codePoint) const {
-        return glyphs_.glyph(font_.face->glyphIndex(codePoint == u'\t' ? u' ' : codePoint));
+        return glyphs_.glyphOf(codePoint == u'\t' ? u' ' : codePoint);
+    }
+
+    Box cut(Box area) const {
+        return {std::max(area.left, clip_.left), std::max(area.top, clip_.top),
+                std::min(area.right, clip_.right), std::min(area.bottom, clip_.bottom)};
+    }
+
+    // An opaque brush through a glyph's mask over the pixels, from the mask's lists of ink: full
+    // coverage takes the colour, partial coverage colour x coverage + pixel x (255 - coverage) per
+    // channel, each product rounded as pixman rounds it, so that the result is the one pixman's
+    // source-over composite gives. A glyph cut by the clip is composited by pixman.
+    void blendGlyph(const native::GlyphImage& image, Box area) const {
+        const Box inside = cut(area);
+        if (!image.listed || inside.left != area.left || inside.top != area.top ||
+            inside.right != area.right || inside.bottom != area.bottom) {
+            composite(image.mask, area);
+            return;
+        }
+        const uint32_t colour = brush_.pixel;
+        auto* origin = reinterpret_cast<unsigned char*>(pixelRow(area.top) + area.left);
+        for (const native::GlyphSpan& span : image.spans) {
+            auto* at =
+                reinterpret_cast<uint32_t*>(origin + static_cast<std::ptrdiff_t>(span.y) * stride_) + span.x;
+            std::fill_n(at, span.length, colour);
+        }
+        const native::GlyphEdge* edge = image.edges.data();
+        const native::GlyphEdge* const end = edge + image.edges.size();
+#if defined(__SSE2__)
+        edge = blendEdgesFourAtATime(origin, colour, edge, end);
+#endif
+        for (; edge != end; ++edge) {
+            uint32_t* at = pixelAt(origin, *edge);
+            *at = timesCoverage(colour, edge->coverage) + timesCoverage(*at, 255u - edge->coverage);
+        }
+    }
+
+    uint32_t* pixelAt(unsigned char* origin, const native::GlyphEdge& edge) const {
+        return reinterpret_cast<uint32_t*>(origin + static_cast<std::ptrdiff_t>(edge.y) * stride_) + edge.x;
+    }
+
+#if defined(__SSE2__)
+    // The partial pixels four at a time, each channel in 16 bits, with the same products and roundings
+    // as timesCoverage: x * a / 255 rounded is ((x * a + 128) * 257) >> 16 for 8-bit x and a. Returns
+    // the first edge left for one at a time.
+    const native::GlyphEdge* blendEdgesFourAtATime(unsigned char* origin, uint32_t colour,
+                                                   const native::GlyphEdge* edge,
+                                                   const native::GlyphEdge* end) const {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i half = _mm_set1_epi16(0x80);
+        const __m128i spread = _mm_set1_epi16(0x101);
+        const __m128i full = _mm_set1_epi16(0xFF);
+        const __m128i colourChannels = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(colour)), zero);
+        const auto times = [&](__m128i channels, __m128i coverage) {
+            return _mm_mulhi_epu16(_mm_adds_epu16(_mm_mullo_epi16(channels, coverage), half), spread);
+        };
+        for (; end - edge >= 4; edge += 4) {
+            uint32_t* at[4] = {pixelAt(origin, edge[0]), pixelAt(origin, edge[1]), pixelAt(origin, edge[2]),
+                               pixelAt(origin, edge[3])};
+            const __m128i pixels = _mm_setr_epi32(static_cast<int>(*at[0]), static_cast<int>(*at[1]),
+                                                  static_cast<int>(*at[2]), static_cast<int>(*at[3]));
+            // Each pixel's coverage in its four channels.
+            const __m128i coverageLow =
+                _mm_setr_epi16(edge[0].coverage, edge[0].coverage, edge[0].coverage, edge[0].coverage,
+                               edge[1].coverage, edge[1].coverage, edge[1].coverage, edge[1].coverage);
+            const __m128i coverageHigh =
+                _mm_setr_epi16(edge[2].coverage, edge[2].coverage, edge[2].coverage, edge[2].coverage,
+                               edge[3].coverage, edge[3].coverage, edge[3].coverage, edge[3].coverage);
+            const __m128i low =
+                _mm_add_epi16(times(colourChannels, coverageLow),
+                              times(_mm_unpacklo_epi8(pixels, zero), _mm_sub_epi16(full, coverageLow)));
+            const __m128i high =
+                _mm_add_epi16(times(colourChannels, coverageHigh),
+                              times(_mm_unpackhi_epi8(pixels, zero), _mm_sub_epi16(full, coverageHigh)));
+            const __m128i blended = _mm_packus_epi16(low, high);
+            *at[0] = static_cast<uint32_t>(_mm_cvtsi128_si32(blended));
+            *at[1] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(blended, 1)));
+            *at[2] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(blended, 2)));
+            *at[3] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(blended, 3)));
+        }
+        return edge;
+    }
+#endif
+
+    // The four channels of `pixel` times `coverage` / 255, each rounded (two channels at a time).
+    static uint32_t timesCoverage(uint32_t pixel, uint32_t coverage) {
+        uint32_t redBlue = (pixel & 0x00FF00FFu) * coverage + 0x00800080u;
+        redBlue = ((redBlue + ((redBlue >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+        uint32_t alphaGreen = ((pixel >> 8) & 0x00FF00FFu) * coverage + 0x00800080u;
+        alphaGreen = (alphaGreen + ((alphaGreen >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
+        return redBlue | alphaGreen;
+    }
+
+    uint32_t* pixelRow(int32_t y) const {
+        return reinterpret_cast<uint32_t*>(reinterpret_cast<unsigned char*>(pixels_) +
+                                           static_cast<std::ptrdiff_t>(y) * stride_);
     }
 
     // Composites the brush through `mask` (or everywhere) into `area`, cut to the clip box.
     void composite(pixman_image_t* mask, Box area) const {
-        const Box cut{std::max(area.left, clip_.left), std::max(area.top, clip_.top),
-                      std::min(area.right, clip_.right), std::min(area.bottom, clip_.bottom)};
-        if (cut.left >= cut.right || cut.top >= cut.bottom) {
+        const Box inside = cut(area);
+        if (inside.left >= inside.right || inside.top >= inside.bottom) {
             return;
         }
-        pixman_image_composite32(op_, brush_.solid, mask, graphics_.pixels, 0, 0, cut.left - area.left,
-                                 cut.top - area.top, cut.left, cut.top, cut.right - cut.left,
-                                 cut.bottom - cut.top);
+        pixman_image_composite32(op_, brush_.solid, mask, graphics_.pixels, 0, 0, inside.left - area.left,
+                                 inside.top - area.top, inside.left, inside.top, inside.right - inside.left,
+                                 inside.bottom - inside.top);
     }
 
     native::Graphics& graphics_;
-    const native::Font& font_;
     cairo::GlyphSet& glyphs_;
     const native::Brush& brush_;
     Box clip_;
     pixman_op_t op_;
+    bool opaque_; // an opaque brush drawn over: the glyphs are blended here, not by pixman
+    uint32_t* pixels_;
+    int stride_;
 };
 
 double alignedStart(StringAlignment alignment, double boxStart, double boxSize, double content,
@@ -232,7 +342,7 @@ Status drawString(native::Graphics* graphics, const char16_t* text, int32_t leng
         clip.bottom = std::min(clip.bottom, clampToInt(std::ceil(layout.y + layout.height)));
     }
     cairo_surface_flush(target);
-    const LineRenderer renderer(*graphics, *font, *glyphs, *brush, clip);
+    const LineRenderer renderer(*graphics, *glyphs, *brush, clip);
     const bool underline = hasStyle(font->style, FontStyle::Underline);
     const bool strikeout = hasStyle(font->style, FontStyle::Strikeout);
     int32_t lineIndex = 0;

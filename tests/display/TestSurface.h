@@ -59,6 +59,8 @@ public:
     int height() const { return dc_.height; }
     uint32_t at(int x, int y) const { return pixels_[static_cast<std::size_t>(y) * dc_.width + x]; }
     void fill(uint32_t value) { std::fill(pixels_.begin(), pixels_.end(), value); }
+    void set(int x, int y, uint32_t value) { pixels_[static_cast<std::size_t>(y) * dc_.width + x] = value; }
+    const std::vector<uint32_t>& pixels() const { return pixels_; }
 
     InkBox ink(Region region) const {
         InkBox box{region.right, region.bottom, region.left - 1, region.top - 1};
