@@ -11,11 +11,14 @@
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <string_view>
 
 namespace gaugehost {
 namespace {
@@ -58,6 +61,45 @@ TEST(EventLogOutput, EveryRecordIsOneLineOfValidJson) {
     EXPECT_EQ(records[2]["id"], 65715);
     EXPECT_EQ(records[2]["value"], -1);
     EXPECT_EQ(records[2]["masked"], true);
+}
+
+// The log's numbers read as printf wrote them ("%.3f" for the time, "%.10g" for values), and its
+// texts are escaped where JSON needs it and copied as they are elsewhere.
+TEST(EventLogOutput, NumbersAndTextsAreWrittenAsBefore) {
+    const double values[] = {0.0,     -0.0,     1.0 / 3.0, 0.1 + 0.2, 1e-300,      -2.5e-7, 123456789012.0,
+                             1e21,    12.34567, 0.0005,    0.0015,    1.0005,      -1.0005, 86399.9995,
+                             -1e-310, 4.2e15,   108.5,     1e10,      9999999999.5};
+    for (const double value : values) {
+        char printed[64];
+        std::snprintf(printed, sizeof printed, "%.10g", value);
+        std::string general;
+        EventLog::appendNumber(general, value, std::chars_format::general, 10);
+        EXPECT_EQ(general, printed) << value;
+        std::snprintf(printed, sizeof printed, "%.3f", value);
+        std::string fixed;
+        EventLog::appendNumber(fixed, value, std::chars_format::fixed, 3);
+        EXPECT_EQ(fixed, printed) << value;
+    }
+    std::string integer;
+    EventLog::appendInteger(integer, std::numeric_limits<int64_t>::min());
+    EXPECT_EQ(integer, std::to_string(std::numeric_limits<int64_t>::min()));
+
+    struct Case {
+        std::string_view text;
+        const char* json;
+    };
+    const Case cases[] = {{"", "\"\""},
+                          {"plain text", "\"plain text\""},
+                          {"\"quoted\"", "\"\\\"quoted\\\"\""},
+                          {"a\\b", "\"a\\\\b\""},
+                          {"tab\there\n", "\"tab\\there\\n\""},
+                          {std::string_view("\x01\x1f\0z", 4), "\"\\u0001\\u001f\\u0000z\""},
+                          {"\xe2\x82\xac\r", "\"\xe2\x82\xac\\r\""}};
+    for (const Case& c : cases) {
+        std::string out = "x";
+        EventLog::appendJsonString(out, c.text);
+        EXPECT_EQ(out, std::string("x") + c.json) << c.json;
+    }
 }
 
 // The pixels come back as they were, premultiplied ARGB, whatever their alpha, through cairo's reader.

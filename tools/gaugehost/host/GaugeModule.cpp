@@ -48,6 +48,8 @@ GaugeModule::~GaugeModule() {
     if (handle_ != nullptr) {
         unload();
     }
+    // The named variables remember callers by their file name's address, which goes now.
+    host_.namedVariables().forgetCallers();
 }
 
 bool GaugeModule::isIlluminationGauge(const std::string& gaugeName) noexcept {

@@ -21,6 +21,7 @@ int32_t NamedVariables::registerName(std::string_view name) {
     values_.push_back(0.0);
     names_.emplace_back(name);
     uses_.emplace_back();
+    lastCallers_.emplace_back();
     const auto id = static_cast<int32_t>(values_.size());
     ids_.emplace(std::move(k), id);
     return id;
@@ -62,16 +63,30 @@ void NamedVariables::noteRegisteredBy(int32_t id, const char* module) {
 }
 
 void NamedVariables::noteRead(int32_t id, const char* module) {
+    if (module != nullptr && valid(id) && lastCallers_[static_cast<size_t>(id) - 1].reader == module) {
+        return; // noted already
+    }
     if (ModuleUse* use = moduleUse(id, module)) {
         use->reads = true;
         uses_[static_cast<size_t>(id) - 1].readByModule = true;
+        lastCallers_[static_cast<size_t>(id) - 1].reader = module;
     }
 }
 
 void NamedVariables::noteModuleWrite(int32_t id, const char* module) {
+    if (module != nullptr && valid(id) && lastCallers_[static_cast<size_t>(id) - 1].writer == module) {
+        return; // noted already
+    }
     if (ModuleUse* use = moduleUse(id, module)) {
         use->writes = true;
         uses_[static_cast<size_t>(id) - 1].writtenByModule = true;
+        lastCallers_[static_cast<size_t>(id) - 1].writer = module;
+    }
+}
+
+void NamedVariables::forgetCallers() noexcept {
+    for (LastCallers& last : lastCallers_) {
+        last = LastCallers{};
     }
 }
 

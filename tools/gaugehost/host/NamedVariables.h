@@ -49,6 +49,8 @@ public:
     void noteModuleWrite(int32_t id, const char* module);
     void noteCockpitWrite(int32_t id) noexcept;
     const Use& use(int32_t id) const;
+    // A module's file name may move or go: the callers remembered by address are forgotten.
+    void forgetCallers() noexcept;
     // Known to a scenario: registered by a module or written by anyone.
     bool known(int32_t id) const;
     // The names a scenario may mean: those known, in the order they were first registered.
@@ -61,6 +63,13 @@ private:
     std::vector<double> values_;
     std::vector<std::string> names_;
     std::vector<Use> uses_;
+    // The last caller noted reading and writing each variable, by the address of its file name: a
+    // module reads the same variables every frame, and the host notes each only once.
+    struct LastCallers {
+        const char* reader = nullptr;
+        const char* writer = nullptr;
+    };
+    std::vector<LastCallers> lastCallers_;
     std::map<std::string, int32_t, std::less<>> ids_;
 };
 

@@ -2,7 +2,9 @@
 
 #include "platform/Platform.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdio>
 
 namespace gaugehost {
 // UTF-16 to UTF-8 for message texts, with the same conversion the modules use for their paths.
@@ -29,17 +31,56 @@ EventLog::Record EventLog::record(std::string_view kind) {
         return Record(nullptr);
     }
     line_.clear();
-    char stamp[64];
-    std::snprintf(stamp, sizeof stamp, "{\"t\":%.3f,\"frame\":%lld,\"kind\":", seconds_,
-                  static_cast<long long>(frame_));
-    line_ += stamp;
+    line_ += "{\"t\":";
+    appendNumber(line_, seconds_, std::chars_format::fixed, 3);
+    line_ += ",\"frame\":";
+    appendInteger(line_, frame_);
+    line_ += ",\"kind\":";
     appendJsonString(line_, kind);
     return Record(this);
 }
 
+namespace {
+
+bool needsEscape(char c) noexcept { return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20; }
+
+} // namespace
+
+// As printf writes it with the same precision ("%.3f", "%.10g"), without its format parsing.
+void EventLog::appendNumber(std::string& out, double number, std::chars_format format, int precision) {
+    char buffer[64];
+    const std::to_chars_result result =
+        std::to_chars(buffer, buffer + sizeof buffer, number, format, precision);
+    if (result.ec == std::errc()) {
+        out.append(buffer, result.ptr);
+    } else {
+        std::snprintf(buffer, sizeof buffer, format == std::chars_format::fixed ? "%.*f" : "%.*g", precision,
+                      number);
+        out += buffer;
+    }
+}
+
+void EventLog::appendInteger(std::string& out, int64_t number) {
+    char buffer[24];
+    const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, number);
+    out.append(buffer, result.ptr);
+}
+
 void EventLog::appendJsonString(std::string& out, std::string_view text) {
     out.push_back('"');
-    for (char c : text) {
+    // Most texts need no escape: they are copied in runs up to the next character that does.
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = start;
+        while (end < text.size() && !needsEscape(text[end])) {
+            ++end;
+        }
+        out.append(text.data() + start, end - start);
+        if (end == text.size()) {
+            break;
+        }
+        start = end + 1;
+        const char c = text[end];
         switch (c) {
         case '"':
             out += "\\\"";
@@ -56,14 +97,11 @@ void EventLog::appendJsonString(std::string& out, std::string_view text) {
         case '\t':
             out += "\\t";
             break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-                out += escaped;
-            } else {
-                out.push_back(c);
-            }
+        default: { // the other control characters
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+            out += escaped;
+        }
         }
     }
     out.push_back('"');
@@ -100,9 +138,7 @@ EventLog::Record& EventLog::Record::field(std::string_view key, double number) {
     if (log_ != nullptr) {
         this->key(key);
         if (std::isfinite(number)) {
-            char buffer[32];
-            std::snprintf(buffer, sizeof buffer, "%.10g", number);
-            log_->line_ += buffer;
+            appendNumber(log_->line_, number, std::chars_format::general, 10);
         } else {
             log_->line_ += "null"; // JSON has no NaN or infinity
         }
@@ -113,7 +149,7 @@ EventLog::Record& EventLog::Record::field(std::string_view key, double number) {
 EventLog::Record& EventLog::Record::field(std::string_view key, int64_t number) {
     if (log_ != nullptr) {
         this->key(key);
-        log_->line_ += std::to_string(number);
+        appendInteger(log_->line_, number);
     }
     return *this;
 }

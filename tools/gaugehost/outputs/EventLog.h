@@ -2,6 +2,7 @@
 // The run's event log: one JSON object per line (JSON Lines), each stamped with the virtual time
 // and frame number: key events, SimConnect traffic, sounds, message boxes, named-variable writes,
 // screenshots and expectation results.
+#include <charconv>
 #include <concepts>
 #include <cstdint>
 #include <cstdio>
@@ -63,6 +64,9 @@ public:
     int64_t recordCount() const noexcept { return records_; }
 
     static void appendJsonString(std::string& out, std::string_view text);
+    // `number` as printf's "%.*f" (fixed) or "%.*g" (general) writes it.
+    static void appendNumber(std::string& out, double number, std::chars_format format, int precision);
+    static void appendInteger(std::string& out, int64_t number);
     static std::string utf8(const std::u16string& text);
 
 private:

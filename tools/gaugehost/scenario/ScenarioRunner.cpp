@@ -319,12 +319,12 @@ void ScenarioRunner::checkScreenshotGauges() const {
     }
 }
 
-void ScenarioRunner::requireKnown(const VariableRef& target, const Expectation& e) const {
+void ScenarioRunner::requireKnown(const VariableRef& target, VariableIds& ids, const Expectation& e) const {
     if (target.simVar) {
         return; // the parser checked the name against the host's state
     }
     const NamedVariables& named = host_.namedVariables();
-    if (!named.known(named.find(target.name))) {
+    if (!named.known(namedId(target, ids))) {
         throw ScenarioError(e.where.file, e.where.line,
                             "the named variable " + target.describe() +
                                 " was never registered by a module nor written by anything" +
@@ -428,6 +428,29 @@ void ScenarioRunner::loadModules() {
     }
 }
 
+void ScenarioRunner::scheduleEntries() {
+    std::vector<std::pair<double, size_t>> shots;
+    for (size_t i = 0; i < scenario_.screenshotsAt.size(); ++i) {
+        shots.emplace_back(scenario_.screenshotsAt[i].at, i);
+    }
+    screenshotsDue_.assign(std::move(shots));
+    std::vector<std::pair<double, size_t>> checks;
+    std::vector<std::pair<double, size_t>> windows;
+    for (size_t i = 0; i < scenario_.expectations.size(); ++i) {
+        const Expectation& e = scenario_.expectations[i];
+        if (!e.afterUnload()) {
+            checks.emplace_back(e.checkTime(), i);
+        }
+        if (e.window != Expectation::Window::None) {
+            windows.emplace_back(e.from, i);
+        }
+    }
+    expectationsDue_.assign(std::move(checks));
+    windowsOpening_.assign(std::move(windows));
+    openWindows_.reserve(scenario_.expectations.size());
+    due_.reserve(std::max(scenario_.expectations.size(), scenario_.screenshotsAt.size()));
+}
+
 bool ScenarioRunner::start() {
     started_ = true;
     wallStart_ = wallNanos();
@@ -448,14 +471,10 @@ bool ScenarioRunner::start() {
         }
         validateTiming();
         expandActions();
-        screenshotTaken_.assign(scenario_.screenshotsAt.size(), false);
         expectationChecked_.assign(scenario_.expectations.size(), false);
         windows_.assign(scenario_.expectations.size(), WindowTrack{});
-        for (size_t i = 0; i < scenario_.expectations.size(); ++i) {
-            if (scenario_.expectations[i].window != Expectation::Window::None) {
-                windowExpectations_.push_back(i);
-            }
-        }
+        bandIds_.assign(scenario_.expectations.size(), BandIds{});
+        scheduleEntries();
         lastFrame_ = static_cast<int64_t>(std::floor(duration_ * frameRate_ + epsilon));
         host_.setProfiling(options_.profiling);
         host_.log().setClock(0.0, 0);
@@ -522,27 +541,25 @@ void ScenarioRunner::frame() {
             module->preDrawAll();
         }
     }
-    for (size_t i = 0; i < scenario_.screenshotsAt.size(); ++i) {
-        if (!screenshotTaken_[i] && scenario_.screenshotsAt[i].at <= now + epsilon) {
-            screenshotTaken_[i] = true;
-            if (scenario_.screenshots) {
-                const int64_t start = wallNanos();
-                takeScreenshot(scenario_.screenshotsAt[i]);
-                const int64_t spent = wallNanos() - start;
-                result_.screenshotNanos += spent;
-                result_.frameNanos -= spent;
-            }
+    due_.clear();
+    screenshotsDue_.takeDue(now, epsilon, due_);
+    for (const size_t i : due_) {
+        if (scenario_.screenshots) {
+            const int64_t start = wallNanos();
+            takeScreenshot(scenario_.screenshotsAt[i]);
+            const int64_t spent = wallNanos() - start;
+            result_.screenshotNanos += spent;
+            result_.frameNanos -= spent;
         }
     }
     {
         TimedStretch time(result_.checkNanos);
         sampleWindows(now);
-        for (size_t i = 0; i < scenario_.expectations.size(); ++i) {
-            if (!expectationChecked_[i] && !scenario_.expectations[i].afterUnload() &&
-                scenario_.expectations[i].checkTime() <= now + epsilon) {
-                expectationChecked_[i] = true;
-                check(scenario_.expectations[i]);
-            }
+        due_.clear();
+        expectationsDue_.takeDue(now, epsilon, due_);
+        for (const size_t i : due_) {
+            expectationChecked_[i] = true;
+            check(scenario_.expectations[i]);
         }
     }
     result_.frames = frame_ + 1;
@@ -610,16 +627,29 @@ void ScenarioRunner::setVariable(const VariableRef& target, double value, bool a
         .field("unit", unit->name);
 }
 
-double ScenarioRunner::readVariable(const VariableRef& target, bool& known) const {
+int32_t ScenarioRunner::namedId(const VariableRef& target, VariableIds& ids) const {
+    // A module may register the name later in the run: it is looked up until it is there.
+    if (ids.named == 0) {
+        ids.named = host_.namedVariables().find(target.name);
+    }
+    return ids.named;
+}
+
+double ScenarioRunner::readVariable(const VariableRef& target, const std::string& unit, VariableIds& ids,
+                                    bool& known) const {
     if (!target.simVar) {
-        const int32_t id = host_.namedVariables().find(target.name);
+        const int32_t id = namedId(target, ids);
         known = id != 0;
         return host_.namedVariables().get(id);
     }
-    const SimVarId id = host_.state().find(target.name);
-    known = id != 0;
-    const UnitId unit = target.unit.empty() ? 0 : host_.units().find(target.unit);
-    return known ? host_.readVariable(id, unit, target.index) : 0.0;
+    if (!ids.simVarResolved) {
+        // The host's simulation variables and units are all there from the start.
+        ids.simVar = host_.state().find(target.name);
+        ids.unit = unit.empty() ? 0 : host_.units().find(unit);
+        ids.simVarResolved = true;
+    }
+    known = ids.simVar != 0;
+    return known ? host_.readVariable(ids.simVar, ids.unit, target.index) : 0.0;
 }
 
 // --- screenshots and expectations -------------------------------------------------------------
@@ -729,15 +759,19 @@ void ScenarioRunner::check(const Expectation& expectation) {
     }
 }
 
-double ScenarioRunner::bandValue(const Expectation& e, bool& known) const {
-    double value = readVariable(e.target, known);
+ScenarioRunner::BandIds& ScenarioRunner::bandIds(const Expectation& e) {
+    return bandIds_[static_cast<size_t>(&e - scenario_.expectations.data())];
+}
+
+double ScenarioRunner::bandValue(const Expectation& e, bool& known) {
+    BandIds& ids = bandIds(e);
+    double value = readVariable(e.target, e.target.unit, ids.target, known);
     if (e.relativeTo) {
         bool referenceKnown = false;
-        VariableRef reference = *e.relativeTo;
-        if (reference.simVar && reference.unit.empty()) {
-            reference.unit = e.target.unit; // read in the same unit
-        }
-        value -= readVariable(reference, referenceKnown);
+        const VariableRef& reference = *e.relativeTo;
+        // Without a unit of its own the reference is read in the target's.
+        const std::string& unit = reference.simVar && reference.unit.empty() ? e.target.unit : reference.unit;
+        value -= readVariable(reference, unit, ids.reference, referenceKnown);
         known = known && referenceKnown;
         if (e.angular) {
             value = onCircle(value);
@@ -747,9 +781,9 @@ double ScenarioRunner::bandValue(const Expectation& e, bool& known) const {
 }
 
 void ScenarioRunner::checkValue(const Expectation& e) {
-    requireKnown(e.target, e);
+    requireKnown(e.target, bandIds(e).target, e);
     if (e.relativeTo) {
-        requireKnown(*e.relativeTo, e);
+        requireKnown(*e.relativeTo, bandIds(e).reference, e);
     }
     bool known = false;
     const double value = bandValue(e, known);
@@ -923,15 +957,18 @@ void ScenarioRunner::checkFile(const Expectation& e) {
 }
 
 void ScenarioRunner::sampleWindows(double now) {
-    for (const size_t i : windowExpectations_) {
+    // Windows open in the order of their expectations and close once past their end.
+    const size_t open = openWindows_.size();
+    windowsOpening_.takeDue(now, epsilon, openWindows_);
+    std::inplace_merge(openWindows_.begin(), openWindows_.begin() + static_cast<std::ptrdiff_t>(open),
+                       openWindows_.end());
+    std::erase_if(openWindows_, [&](size_t i) { return now > scenario_.expectations[i].to + epsilon; });
+    for (const size_t i : openWindows_) {
         const Expectation& e = scenario_.expectations[i];
-        if (now < e.from - epsilon || now > e.to + epsilon) {
-            continue;
-        }
         WindowTrack& w = windows_[i];
-        requireKnown(e.target, e);
+        requireKnown(e.target, bandIds(e).target, e);
         if (e.relativeTo) {
-            requireKnown(*e.relativeTo, e);
+            requireKnown(*e.relativeTo, bandIds(e).reference, e);
         }
         bool known = false;
         const double value = bandValue(e, known);

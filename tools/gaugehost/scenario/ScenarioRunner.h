@@ -3,8 +3,11 @@
 // initial state, loads and installs the modules, runs the frames (actions, world step, pre-update,
 // SimConnect delivery, pre-draw, screenshots, expectations) and closes and unloads the modules.
 #include "tools/gaugehost/host/GaugeModule.h"
+#include "tools/gaugehost/host/SimState.h"
+#include "tools/gaugehost/host/Units.h"
 #include "tools/gaugehost/outputs/OutputManifest.h"
 #include "tools/gaugehost/outputs/ScreenshotWriter.h"
+#include "tools/gaugehost/scenario/DueList.h"
 #include "tools/gaugehost/scenario/Scenario.h"
 #include "tools/gaugehost/scenario/ScreenshotComparison.h"
 
@@ -134,16 +137,31 @@ private:
     void expandActions();
     void expandAction(const Action& action, std::vector<Op>& ops) const;
     void validateTiming() const;
+    void scheduleEntries();
     void applyInitialState();
     void seedDocuments();
     void loadModules();
     void loadModule(const std::string& path);
     void checkScreenshotGauges() const;
-    void requireKnown(const VariableRef& target, const Expectation& expectation) const;
+    // A variable's ids, looked up by name once: a window reads its variables every frame.
+    struct VariableIds {
+        int32_t named = 0;
+        SimVarId simVar = 0;
+        UnitId unit = 0;
+        bool simVarResolved = false;
+    };
+    struct BandIds {
+        VariableIds target;
+        VariableIds reference;
+    };
+    void requireKnown(const VariableRef& target, VariableIds& ids, const Expectation& expectation) const;
+    int32_t namedId(const VariableRef& target, VariableIds& ids) const;
+    BandIds& bandIds(const Expectation& expectation);
     void warnUnreadCockpitNames();
     void apply(const Op& op);
     void setVariable(const VariableRef& target, double value, bool add, const SourceLocation& where);
-    double readVariable(const VariableRef& target, bool& known) const;
+    double readVariable(const VariableRef& target, const std::string& unit, VariableIds& ids,
+                        bool& known) const;
     void takeScreenshot(const Screenshot& shot);
     void writeNightPicture(GaugeModule& module, const Screenshot& shot, const std::string& prefix);
     void check(const Expectation& expectation);
@@ -157,7 +175,7 @@ private:
     ScreenshotWriter& writer();
     void checkWindow(size_t index);
     void sampleWindows(double now);
-    double bandValue(const Expectation& expectation, bool& known) const;
+    double bandValue(const Expectation& expectation, bool& known);
     void pass(const Expectation& expectation, const std::string& what,
               std::optional<double> reachedAt = std::nullopt);
     void failExpectation(const Expectation& expectation, const std::string& what);
@@ -171,7 +189,6 @@ private:
     std::vector<Op> ops_;
     size_t nextOp_ = 0;
     std::vector<std::pair<std::string, double>> lastAddedAt_; // target, the time of its last added action
-    std::vector<bool> screenshotTaken_;
     std::vector<bool> expectationChecked_;
     // The reference pictures, read before the frames: one per expectation, empty but for pictures.
     std::vector<ScreenshotComparison::Reference> references_;
@@ -186,8 +203,14 @@ private:
         double bestExcess = 0.0, bestValue = 0.0, bestTime = 0.0;
         double origin = 0.0, low = 0.0, high = 0.0; // the span, angles unwrapped about the first sample
     };
-    std::vector<WindowTrack> windows_;       // one per expectation, used by the value windows
-    std::vector<size_t> windowExpectations_; // which expectations are value windows
+    std::vector<WindowTrack> windows_; // one per expectation, used by the value windows
+    std::vector<BandIds> bandIds_;     // one per expectation, used by the values
+    // What falls due as the frames run, so that a frame looks only at what is due or open.
+    DueList screenshotsDue_;
+    DueList expectationsDue_; // those judged in the frames (not after the modules unload)
+    DueList windowsOpening_;
+    std::vector<size_t> openWindows_; // expectation indices, in order
+    std::vector<size_t> due_;         // this frame's, kept to spare the allocation
     double frameRate_ = 30.0;
     double duration_ = 0.0;
     int64_t frame_ = 0;

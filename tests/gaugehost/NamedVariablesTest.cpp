@@ -1,0 +1,60 @@
+#include "tools/gaugehost/host/NamedVariables.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace gaugehost {
+namespace {
+
+// Who read and wrote a variable is noted per module, however often each calls, so that the
+// scenario's checks (a name no module reads) and --list-named tell the modules apart.
+TEST(NamedVariables, EachModulesReadsAndWritesAreNotedOnceAndApart) {
+    NamedVariables named;
+    const int32_t id = named.registerName("AileronPosition");
+    const std::string zarn = "Zarn.so";
+    const std::string lights = "Tovi_Illumination.so";
+    for (int frame = 0; frame < 3; ++frame) {
+        named.noteRead(id, zarn.c_str());
+    }
+    named.noteModuleWrite(id, lights.c_str());
+    named.noteRead(id, lights.c_str());
+    const NamedVariables::Use& use = named.use(id);
+    ASSERT_EQ(use.modules.size(), 2u);
+    EXPECT_EQ(use.modules[0].module, "Zarn.so");
+    EXPECT_TRUE(use.modules[0].reads);
+    EXPECT_FALSE(use.modules[0].writes);
+    EXPECT_EQ(use.modules[1].module, "Tovi_Illumination.so");
+    EXPECT_TRUE(use.modules[1].reads);
+    EXPECT_TRUE(use.modules[1].writes);
+    EXPECT_TRUE(use.readByModule && use.writtenByModule);
+
+    // Another variable's first reader is noted even though it called the one before.
+    const int32_t other = named.registerName("ElevatorPosition");
+    named.noteRead(other, zarn.c_str());
+    ASSERT_EQ(named.use(other).modules.size(), 1u);
+    EXPECT_EQ(named.use(other).modules[0].module, "Zarn.so");
+}
+
+// A module loaded after another went may get its file name at the same address: once the callers
+// are forgotten, its reads are its own.
+TEST(NamedVariables, AModuleAtAnEarlierModulesAddressIsNotedAfterTheCallersAreForgotten) {
+    NamedVariables named;
+    const int32_t id = named.registerName("AvionicsElecPower");
+    char name[32] = "first.so";
+    named.noteRead(id, name);
+    named.noteModuleWrite(id, name);
+    named.forgetCallers();
+    std::snprintf(name, sizeof name, "second.so");
+    named.noteRead(id, name);
+    named.noteModuleWrite(id, name);
+    const NamedVariables::Use& use = named.use(id);
+    ASSERT_EQ(use.modules.size(), 2u);
+    EXPECT_EQ(use.modules[1].module, "second.so");
+    EXPECT_TRUE(use.modules[1].reads);
+    EXPECT_TRUE(use.modules[1].writes);
+}
+
+} // namespace
+} // namespace gaugehost
