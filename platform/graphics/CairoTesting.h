@@ -1,6 +1,7 @@
 #pragma once
-// Linux backend only: draws every picture through cairo's own drawing and every text through pixman's
-// compositing, the paths the direct copies and composites are judged against, pixel for pixel.
+// Linux backend only: draws every picture through cairo's own drawing, every text through pixman's
+// compositing and every line and outline through a coverage mask of the whole shape: the paths the
+// direct copies, blends and fills are judged against, pixel for pixel.
 namespace gfx::backend::testing {
 
 void useReferencePaths(bool on) noexcept;

@@ -337,6 +337,13 @@ void copyOpaque(native::Graphics& graphics, cairo_surface_t* picture, int32_t x,
     const unsigned char* from = cairo_image_surface_get_data(picture);
     const std::ptrdiff_t fromStride = cairo_image_surface_get_stride(picture);
     const auto rowBytes = static_cast<std::size_t>(right - left) * 4;
+    if (static_cast<std::size_t>(toStride) == rowBytes && toStride == fromStride && left == x) {
+        // Whole rows of the same length on both sides: the rows are one block.
+        std::memcpy(to + top * toStride, from + (top - y) * fromStride,
+                    rowBytes * static_cast<std::size_t>(bottom - top));
+        cairo_surface_mark_dirty(target);
+        return;
+    }
     for (int64_t row = top; row < bottom; ++row) {
         std::memcpy(to + row * toStride + left * 4, from + (row - y) * fromStride + (left - x) * 4, rowBytes);
     }
@@ -378,16 +385,32 @@ void compositeCoverage(native::Graphics& graphics, pixman_image_t* solid, int32_
     cairo_surface_mark_dirty(target);
 }
 
-// One channel times a coverage, rounded as cairo's span filler rounds it.
-uint32_t scaleChannel(uint32_t value, uint32_t coverage) {
-    const uint32_t t = value * coverage + 0x7F;
-    return ((t >> 8) + t) >> 8;
+// The four channels of a pixel times a coverage, each rounded as cairo's span filler rounds it (two
+// channels at a time; no channel carries into the next).
+uint32_t scaleChannels(uint32_t pixel, uint32_t coverage) {
+    uint32_t redBlue = (pixel & 0x00FF00FFu) * coverage + 0x007F007Fu;
+    redBlue = ((redBlue + ((redBlue >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    uint32_t alphaGreen = ((pixel >> 8) & 0x00FF00FFu) * coverage + 0x007F007Fu;
+    alphaGreen = (alphaGreen + ((alphaGreen >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
+    return redBlue | alphaGreen;
 }
 
-// An opaque colour through the coverage mask, blended into the surface as cairo blends an opaque
-// colour's spans: each channel colour x coverage + surface x (255 - coverage), each product rounded.
-void blendOpaque(native::Graphics& graphics, uint32_t colour, int64_t left, int64_t top, int32_t width,
-                 int32_t height) {
+// An opaque colour over a pixel at a coverage, as cairo blends an opaque colour's spans: each channel
+// colour x coverage + pixel x (255 - coverage), each product rounded (the sum never passes 255).
+uint32_t blendOpaque(uint32_t colour, uint32_t pixel, uint32_t coverage) {
+    if (coverage == 0) {
+        return pixel;
+    }
+    if (coverage == 255) {
+        return colour;
+    }
+    return scaleChannels(colour, coverage) + scaleChannels(pixel, 255 - coverage);
+}
+
+// An opaque colour through the first width x height pixels of the coverage mask, into the surface at
+// (left, top). The boxes' reference path: the direct fill must leave the same pixels.
+void blendThroughCoverage(native::Graphics& graphics, uint32_t colour, int64_t left, int64_t top,
+                          int32_t width, int32_t height) {
     cairo_surface_t* target = cairo_get_target(graphics.cr);
     cairo_surface_flush(target);
     const int maskStride = pixman_image_get_stride(graphics.coverage);
@@ -398,21 +421,7 @@ void blendOpaque(native::Graphics& graphics, uint32_t colour, int64_t left, int6
         const unsigned char* coverage = mask + static_cast<std::ptrdiff_t>(y) * maskStride;
         auto* row = reinterpret_cast<uint32_t*>(pixels + (top + y) * stride) + left;
         for (int32_t x = 0; x < width; ++x) {
-            const uint32_t a = coverage[x];
-            if (a == 0) {
-                continue;
-            }
-            if (a == 255) {
-                row[x] = colour;
-                continue;
-            }
-            uint32_t blended = 0;
-            for (int shift = 0; shift < 32; shift += 8) {
-                const uint32_t sum = scaleChannel((colour >> shift) & 0xFF, a) +
-                                     scaleChannel((row[x] >> shift) & 0xFF, 255 - a);
-                blended |= std::min<uint32_t>(sum, 255) << shift;
-            }
-            row[x] = blended;
+            row[x] = blendOpaque(colour, row[x], coverage[x]);
         }
     }
     cairo_surface_mark_dirty(target);
@@ -429,6 +438,70 @@ struct FixedBox {
 constexpr int64_t FIXED_ONE = 256;
 
 int64_t toFixed(double value) { return static_cast<int64_t>(std::nearbyint(value * FIXED_ONE)); }
+
+// The length of [from, to) (fixed point) inside pixel `pixel`.
+int64_t covered(int64_t from, int64_t to, int64_t pixel) {
+    return std::max<int64_t>(0, std::min(to, (pixel + 1) * FIXED_ONE) - std::max(from, pixel * FIXED_ONE));
+}
+
+// An opaque colour through the boxes (inside the surface, not overlapping) straight into the pixels,
+// rows `top` to `bottom`: pixels that one box covers whole take the colour, those on a box's edges get
+// the share of their area that all boxes together cover, blended once each.
+void fillOpaqueBoxes(native::Graphics& graphics, uint32_t colour, const FixedBox* boxes, int count,
+                     int64_t top, int64_t bottom) {
+    cairo_surface_t* target = cairo_get_target(graphics.cr);
+    cairo_surface_flush(target);
+    auto* pixels = reinterpret_cast<unsigned char*>(pixman_image_get_data(graphics.pixels));
+    const std::ptrdiff_t stride = pixman_image_get_stride(graphics.pixels);
+    int64_t firstColumn[4];
+    int64_t endColumn[4];
+    for (int i = 0; i < count; ++i) {
+        firstColumn[i] = boxes[i].x1 / FIXED_ONE;
+        endColumn[i] = (boxes[i].x2 + FIXED_ONE - 1) / FIXED_ONE;
+    }
+    for (int64_t py = top; py < bottom; ++py) {
+        int64_t coveredY[4];
+        for (int i = 0; i < count; ++i) {
+            coveredY[i] = covered(boxes[i].y1, boxes[i].y2, py);
+        }
+        auto* row = reinterpret_cast<uint32_t*>(pixels + py * stride);
+        for (int i = 0; i < count; ++i) {
+            if (coveredY[i] == 0) {
+                continue;
+            }
+            // An edge pixel is blended by the first box on this row whose columns hold it.
+            const auto edgePixel = [&](int64_t px) {
+                for (int j = 0; j < i; ++j) {
+                    if (coveredY[j] > 0 && px >= firstColumn[j] && px < endColumn[j]) {
+                        return;
+                    }
+                }
+                int64_t area = 0;
+                for (int j = 0; j < count; ++j) {
+                    area += coveredY[j] * covered(boxes[j].x1, boxes[j].x2, px);
+                }
+                row[px] = blendOpaque(colour, row[px],
+                                      static_cast<uint32_t>(std::min<int64_t>(area / FIXED_ONE, 255)));
+            };
+            const int64_t wholeFrom = (boxes[i].x1 + FIXED_ONE - 1) / FIXED_ONE;
+            const int64_t wholeTo = boxes[i].x2 / FIXED_ONE;
+            if (coveredY[i] == FIXED_ONE && wholeFrom < wholeTo) {
+                for (int64_t px = firstColumn[i]; px < wholeFrom; ++px) {
+                    edgePixel(px);
+                }
+                std::fill(row + wholeFrom, row + wholeTo, colour); // no other box reaches these
+                for (int64_t px = wholeTo; px < endColumn[i]; ++px) {
+                    edgePixel(px);
+                }
+            } else {
+                for (int64_t px = firstColumn[i]; px < endColumn[i]; ++px) {
+                    edgePixel(px);
+                }
+            }
+        }
+    }
+    cairo_surface_mark_dirty(target);
+}
 
 // Fills axis-aligned boxes (that do not overlap) as cairo's anti-aliased rasteriser covers them: each
 // pixel gets the share of its area that the boxes cover, in 1/256 steps along each axis. cairo's own
@@ -463,6 +536,10 @@ bool fillFixedBoxes(native::Graphics& graphics, const native::Pen& pen, const Fi
     if (kept == 0) {
         return true; // nothing inside the surface
     }
+    if ((pen.pixel >> 24) == 0xFF && !referencePaths) {
+        fillOpaqueBoxes(graphics, pen.pixel, clipped, kept, top, bottom);
+        return true;
+    }
     const auto width = static_cast<int32_t>(right - left);
     const auto height = static_cast<int32_t>(bottom - top);
     pixman_image_t* mask = clearedCoverage(graphics, width, height);
@@ -471,11 +548,6 @@ bool fillFixedBoxes(native::Graphics& graphics, const native::Pen& pen, const Fi
     }
     const int stride = pixman_image_get_stride(mask);
     auto* coverage = reinterpret_cast<unsigned char*>(pixman_image_get_data(mask));
-    // A pixel's coverage is the area of it that all boxes together cover, taken to 8 bits once.
-    auto covered = [](int64_t from, int64_t to, int64_t pixel) {
-        return std::max<int64_t>(0,
-                                 std::min(to, (pixel + 1) * FIXED_ONE) - std::max(from, pixel * FIXED_ONE));
-    };
     for (int64_t py = top; py < bottom; ++py) {
         int64_t coveredY[4];
         for (int i = 0; i < kept; ++i) {
@@ -491,7 +563,7 @@ bool fillFixedBoxes(native::Graphics& graphics, const native::Pen& pen, const Fi
         }
     }
     if ((pen.pixel >> 24) == 0xFF) {
-        blendOpaque(graphics, pen.pixel, left, top, width, height);
+        blendThroughCoverage(graphics, pen.pixel, left, top, width, height);
     } else {
         compositeCoverage(graphics, pen.solid, static_cast<int32_t>(left), static_cast<int32_t>(top), width,
                           height);

@@ -310,9 +310,10 @@ TEST_F(ClockDisplayTest, ANewSurfaceGetsTheFacesMadeAgainForIt) {
     EXPECT_EQ(otherPixels, lightmapPicture);
 }
 
-// The faces are composed, and the live display drawn, by direct copies and composites; cairo's own
-// drawing is the reference they must equal exactly, on both surfaces, for every knob step and beyond
-// the knobs' range at both ends, in the test display too.
+// The faces are composed, and the live display drawn, by direct copies, blends and fills; the reference
+// paths (cairo's drawing of pictures, pixman's composite of text, the separator through a coverage
+// mask) must give exactly the same pictures on both surfaces, for every knob step and beyond the
+// knobs' range at both ends, in the test display too.
 TEST_F(ClockDisplayTest, TheDirectDrawingEqualsCairosPixelForPixelAtEveryKnobStep) {
     struct ReferencePaths {
         explicit ReferencePaths(bool on) { gfx::backend::testing::useReferencePaths(on); }
