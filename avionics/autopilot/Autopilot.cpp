@@ -171,7 +171,9 @@ void Autopilot::update(int32_t now) {
     }
     updateNumberField(now);
     updateAnnunciators();
-    alerter_.update(now, indicatedAltitude(), selectedAltitude_.get(), tone_);
+    const double selected = selectedAltitude_.get();
+    lastSelection_.follow(selected); // for the knobs; the alerter works on what the variable holds
+    alerter_.update(now, indicatedAltitude(), selected, tone_);
     if (apHold_.expired(now)) {
         apHold_.stop();
         host::panels::trigger_key_event(MASTER_TOGGLE, 0);
@@ -499,7 +501,9 @@ void Autopilot::knob(int32_t step, int32_t baroSteps, bool increase) {
         return;
     }
     vsDisplay_.stop();
-    double selected = selectedAltitude_.get();
+    // From a selection that is no finite number the knobs step from the last finite one: the
+    // selection comes back into its range instead of NaN or an infinity being written back.
+    double selected = lastSelection_.follow(selectedAltitude_.get());
     const int32_t feet = host::truncToInt32(selected);
     const bool outer = step == OUTER_STEP;
     bool changed = false;
@@ -512,6 +516,7 @@ void Autopilot::knob(int32_t step, int32_t baroSteps, bool increase) {
     }
     if (changed) {
         selectedAltitude_.set(selected);
+        lastSelection_.follow(selected);
         SimEventBridge::instance().send(clientevent::AP_ALT_VAR_SET_ENGLISH, host::truncToInt32(selected));
     }
     if (masterOn()) {

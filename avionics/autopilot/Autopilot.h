@@ -14,6 +14,7 @@
 #include "avionics/core/AutopilotLink.h"
 #include "avionics/core/DelayTimer.h"
 #include "avionics/core/InputMonitorListener.h"
+#include "avionics/core/LastFiniteValue.h"
 #include "avionics/display/FormattedText.h"
 #include "host/NamedVariable.h"
 
@@ -158,7 +159,9 @@ private:
     int32_t inHgUnit_ = 0;                 // ... or in inches of mercury, for the display
     host::SimVarBinding altitude_;         // "Indicated Altitude", index 2
     host::NamedVariable selectedAltitude_; // "AutopilotAltAlerter", feet
-    host::NamedVariable useMillibars_;     // "AutopilotUseMilibars"
+    // What the altitude knobs step from while the selection reads NaN or an infinity.
+    LastFiniteValue lastSelection_{0.0};
+    host::NamedVariable useMillibars_; // "AutopilotUseMilibars"
     host::NamedVariable paused_;
     host::NamedVariable aileronDisable_;
     host::NamedVariable elevatorDisable_;

@@ -1,5 +1,7 @@
 #include "avionics/core/HeadingDriver.h"
 
+#include <cmath>
+
 namespace avionics {
 
 void HeadingDriver::bind() {
@@ -17,7 +19,11 @@ void HeadingDriver::update() const noexcept {
     } else if (indicated > 360.0) {
         indicated -= 360.0;
     }
-    output_.set(indicated);
+    // A heading or drift that is no finite number gives no heading: the card keeps the last one
+    // rather than being handed NaN or an infinity.
+    if (std::isfinite(indicated)) {
+        output_.set(indicated);
+    }
 }
 
 } // namespace avionics

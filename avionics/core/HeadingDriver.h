@@ -9,7 +9,8 @@ class HeadingDriver {
 public:
     // Registers the two variables and binds the host's heading (at every install).
     void bind();
-    // Writes "HsiHeading"; runs at every draw of the avionics gauge, powered or not.
+    // Writes "HsiHeading" when it is a finite number; runs at every draw of the avionics gauge, powered
+    // or not.
     void update() const noexcept;
 
 private:

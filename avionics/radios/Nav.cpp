@@ -184,7 +184,7 @@ void Nav::update(int32_t now) {
                 modeHold_.stop();
                 // A hold of the mode button turns the OBS to the bearing to the station.
                 if (hasNav()) {
-                    obs_.set(NavFormat::reciprocal(radial_.read()));
+                    writeObs(NavFormat::reciprocal(radial_.read()));
                 }
             }
         }
@@ -213,6 +213,7 @@ void Nav::updateCdiText() {
     const double hasLocalizer = hasLocalizer_.read();
     const double deviation = deviation_.read();
     const double obs = obs_.get();
+    lastObs_.follow(obs); // for the knob; the line shows what the variable holds
     const double radial = radial_.read();
     cdiText_.show(FormatKey(hasNav, hasLocalizer, deviation, obs, radial), [&](char16_t(&out)[CDI_CAPACITY]) {
         CdiLine::compose(out, hasNav, hasLocalizer, deviation, obs, radial);
@@ -367,18 +368,26 @@ void Nav::outerKnob(bool up) {
 
 void Nav::obsStep(bool up) {
     const int32_t step = obsAccelerator_.step();
+    // From an OBS that is no finite number the knob steps from the last finite one, so that it never
+    // writes NaN or an infinity back and the pilot can turn the course back into range.
+    const double current = lastObs_.follow(obs_.get());
     // An overshoot does not carry: 355 + 10 gives 0, 5 - 10 gives 359.
     if (up) {
-        obs_.set(obs_.get() + step);
+        writeObs(current + step);
         if (obs_.get() > 359.0) {
-            obs_.set(0.0);
+            writeObs(0.0);
         }
     } else {
-        obs_.set(obs_.get() - step);
+        writeObs(current - step);
         if (obs_.get() < 0.0) {
-            obs_.set(359.0);
+            writeObs(359.0);
         }
     }
+}
+
+void Nav::writeObs(double degrees) {
+    obs_.set(degrees);
+    lastObs_.follow(degrees);
 }
 
 void Nav::setCountdown(int64_t change) {

@@ -6,6 +6,7 @@
 #include "avionics/core/DelayTimer.h"
 #include "avionics/core/ElapsedCounter.h"
 #include "avionics/core/InputMonitorListener.h"
+#include "avionics/core/LastFiniteValue.h"
 #include "avionics/display/FormattedText.h"
 #include "avionics/display/LcdColours.h"
 #include "avionics/display/TextGauge.h"
@@ -89,6 +90,7 @@ private:
     void innerKnob(bool up);
     void outerKnob(bool up);
     void obsStep(bool up);
+    void writeObs(double degrees);
     void setCountdown(int64_t change);
     void flipFlop(bool pressed);
     void modeButton(bool pressed);
@@ -106,6 +108,8 @@ private:
     host::SimVarBinding deviation_;
     host::NamedVariable innerKnobPull_;
     host::NamedVariable obs_;
+    // What the OBS knob steps from while the OBS variable reads NaN or an infinity: north until then.
+    LastFiniteValue lastObs_{0.0};
     host::NamedVariable paused_;
     host::NamedVariable power_;
     host::NamedVariable failFlag_;

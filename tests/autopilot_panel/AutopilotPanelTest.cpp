@@ -860,4 +860,59 @@ TEST_F(AutopilotPanelTest, ThePowerUpTestGivesWayToTheUnchangedSelection) {
     }
 }
 
+// ---- the selected altitude written back ----
+
+TEST_F(AutopilotPanelTest, TheAltitudeKnobsStepFromTheLastFiniteSelectionAndNeverWriteANonFiniteOne) {
+    // The selection was 3000 ft at the frames before; then the variable holds what the case gives.
+    // A finite selection beyond the 32-bit range follows the ordinary rule: it truncates below the
+    // knob's limit, so the step is taken (and lost in the double), and its truncation is sent.
+    constexpr uint32_t INT32_MIN_BITS = 0x80000000u;
+    struct Case {
+        const char* name;
+        double held;
+        const char* knob;
+        int direction;
+        double written;
+        uint32_t sent;
+    } cases[] = {
+        {"NaN", NaN, "kap140_OuterKnob", 1, 4000, 4000},
+        {"NaN", NaN, "kap140_InnerKnob", -1, 2900, 2900},
+        {"inf", Inf, "kap140_OuterKnob", 1, 4000, 4000},
+        {"inf", Inf, "kap140_InnerKnob", -1, 2900, 2900},
+        {"-inf", -Inf, "kap140_InnerKnob", 1, 3100, 3100},
+        {"-inf", -Inf, "kap140_OuterKnob", -1, 2000, 2000},
+        {"1e308", 1e308, "kap140_OuterKnob", 1, 1e308, INT32_MIN_BITS},
+    };
+    buildTested();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.knob + (c.direction > 0 ? " up" : " down"));
+        host.set("AutopilotAltAlerter", 3000.0);
+        frames(2);
+        host.set("AutopilotAltAlerter", c.held);
+        frame();
+        host.transmissions.clear();
+        const size_t writes = host.moduleWrites.size();
+        knob(c.knob, c.direction);
+        for (size_t w = writes; w < host.moduleWrites.size(); ++w) {
+            EXPECT_TRUE(std::isfinite(host.moduleWrites[w].value)) << host.moduleWrites[w].name;
+        }
+        EXPECT_EQ(host.get("AutopilotAltAlerter"), c.written);
+        EXPECT_EQ(sentData(ev::AP_ALT_VAR_SET_ENGLISH), (std::vector<uint32_t>{c.sent}));
+        frames(2);
+        EXPECT_TRUE(std::isfinite(host.get("AutopilotAltAlerter")));
+    }
+}
+
+TEST_F(AutopilotPanelTest, AnEngagedKnobStepFromANonFiniteSelectionArmsTheCaptureThere) {
+    buildEngaged();
+    host.set("AutopilotAltAlerter", 5000.0);
+    frames(2);
+    host.set("AutopilotAltAlerter", NaN);
+    frame();
+    knob("kap140_InnerKnob", 1);
+    EXPECT_EQ(host.get("AutopilotAltAlerter"), 5100.0);
+    EXPECT_EQ(ap().pitch().armMode(), PitchChannel::AltArmed);
+    EXPECT_EQ(ap().pitch().armedAltitude(), 5100);
+}
+
 } // namespace

@@ -35,8 +35,6 @@ TEST_F(HeadingDriverTest, IndicatedHeadingIsHeadingPlusDriftCorrectedOnce) {
         double drift;
         double shown;
     };
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    const double inf = std::numeric_limits<double>::infinity();
     const Case cases[] = {{350, 15, 5},
                           {5, -10, 355},
                           {350, 10, 360},
@@ -48,11 +46,9 @@ TEST_F(HeadingDriverTest, IndicatedHeadingIsHeadingPlusDriftCorrectedOnce) {
                           {700, 20, 360},
                           {360, 0.5, 0.5},
                           {-0.5, 0, 359.5},
-                          // Nothing to fold in a value that is not a number: it is written as it is.
-                          {nan, 10, nan},
-                          {10, nan, nan},
-                          {inf, 0, inf},
-                          {0, -inf, -inf}};
+                          // Huge but finite: one correction, as for any other value.
+                          {1e308, 0, 1e308 - 360},
+                          {-1e308, 0, -1e308 + 360}};
     for (const Case& c : cases) {
         host.setSimVar("PLANE HEADING DEGREES MAGNETIC", "degrees", 0, c.heading);
         host.set("GyroDriftAngle", c.drift);
@@ -60,11 +56,31 @@ TEST_F(HeadingDriverTest, IndicatedHeadingIsHeadingPlusDriftCorrectedOnce) {
         driver.update();
         ASSERT_EQ(host.moduleWrites.size(), writes + 1) << "one write per update";
         EXPECT_EQ(host.moduleWrites.back().name, "HsiHeading");
-        if (std::isnan(c.shown)) {
-            EXPECT_TRUE(std::isnan(host.get("HsiHeading"))) << c.heading << " + " << c.drift;
-        } else {
-            EXPECT_DOUBLE_EQ(host.get("HsiHeading"), c.shown) << c.heading << " + " << c.drift;
-        }
+        EXPECT_DOUBLE_EQ(host.get("HsiHeading"), c.shown) << c.heading << " + " << c.drift;
+    }
+}
+
+TEST_F(HeadingDriverTest, AHeadingThatIsNoFiniteNumberLeavesTheCardOnTheLastOne) {
+    avionics::HeadingDriver driver;
+    driver.bind();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double heading, drift;
+    } cases[] = {{nan, 10}, {10, nan},   {inf, 0},       {-inf, 0},       {0, inf},
+                 {0, -inf}, {inf, -inf}, {1e308, 1e308}, {-1e308, -1e308}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.heading) + " + " + std::to_string(c.drift));
+        host.setSimVar("PLANE HEADING DEGREES MAGNETIC", "degrees", 0, 90.0);
+        host.set("GyroDriftAngle", 1.5);
+        driver.update();
+        ASSERT_EQ(host.get("HsiHeading"), 91.5);
+        host.setSimVar("PLANE HEADING DEGREES MAGNETIC", "degrees", 0, c.heading);
+        host.set("GyroDriftAngle", c.drift);
+        const size_t writes = host.moduleWrites.size();
+        driver.update();
+        EXPECT_EQ(host.moduleWrites.size(), writes) << "nothing written";
+        EXPECT_EQ(host.get("HsiHeading"), 91.5);
     }
 }
 

@@ -587,4 +587,52 @@ TEST_F(NavTest, TheStandbyFrequencyComesBackAfterDirectTuneAndAPowerCycle) {
     EXPECT_EQ(second(), "113.90");
 }
 
+// ---- the OBS written back ----
+
+TEST_F(NavTest, TheObsKnobStepsFromTheLastFiniteObsAndNeverWritesANonFiniteOne) {
+    constexpr double INF = std::numeric_limits<double>::infinity();
+    // The OBS was 45 when last read; then the variable holds what the case gives. Finite values follow
+    // the ordinary steps and wraps, however large.
+    struct Case {
+        const char* name;
+        double held;
+        double up, down;
+    } cases[] = {
+        {"NaN", NaN, 46, 44},
+        {"inf", INF, 46, 44},
+        {"-inf", -INF, 46, 44},
+        {"1e308", 1e308, 0, 1e308},
+        {"-1e308", -1e308, -1e308, 359},
+    };
+    buildReady();
+    toMode(Nav::Cdi);
+    for (const Case& c : cases) {
+        for (int direction : {1, -1}) {
+            SCOPED_TRACE(std::string(c.name) + (direction > 0 ? " up" : " down"));
+            host.set(obs(), 45.0);
+            run(*nav, 600, 100); // read at the frames, and the knob's last step long ago
+            host.set(obs(), c.held);
+            frame(*nav);
+            const size_t writes = host.moduleWrites.size();
+            turn(inner(), direction);
+            for (size_t w = writes; w < host.moduleWrites.size(); ++w) {
+                EXPECT_TRUE(std::isfinite(host.moduleWrites[w].value)) << host.moduleWrites[w].name;
+            }
+            EXPECT_EQ(host.get(obs()), direction > 0 ? c.up : c.down);
+        }
+    }
+}
+
+TEST_F(NavTest, AnObsThatWasNeverFiniteStepsFromNorth) {
+    host.set("Nav1SecondaryObs", NaN);
+    buildReady();
+    toMode(Nav::Cdi);
+    turn(inner(), 1);
+    EXPECT_EQ(host.get(obs()), 1.0);
+    host.set(obs(), NaN);
+    run(*nav, 600, 100);
+    turn(inner(), -1);
+    EXPECT_EQ(host.get(obs()), 0.0); // from the 1 it last held
+}
+
 } // namespace

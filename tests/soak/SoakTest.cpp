@@ -4,8 +4,8 @@
 // VOR list. The run must not crash or trip a sanitizer, allocate nothing from install on (apart from
 // the frames that open a state file, whose stdio stream allocates, and those in which the clock
 // recomposes its lit faces after a light knob moved, with drawing contexts made for it; both are
-// counted and printed), leave the autopilot's servo outputs finite whenever they are written, and
-// keep its memory bounded.
+// counted and printed), write no variable as NaN or an infinity (the autopilot's servo outputs and
+// every named variable), and keep its memory bounded.
 //
 // 100,000 frames in optimised builds; 4,000 in debug builds, so that the debug suite stays quick. The
 // environment variable ZARN_SOAK_FRAMES sets another count (the long run: ZARN_SOAK_FRAMES=100000).
@@ -424,10 +424,10 @@ TEST(Soak, BothModulesRunOnWhateverTheHostVariablesHold) {
     }
     EXPECT_EQ(madeAllocations, 0u) << "over " << frames << " frames";
     EXPECT_EQ(madeReleases, 0u) << "over " << frames << " frames";
-    // Outputs that pass a host value on (the heading card, the selected altitude) carry what they were
-    // given; they are listed, not judged.
+    // No variable the modules write is ever handed NaN or an infinity: an output computed from host
+    // values keeps its last value, and a knob stepping a broken variable steps from its last finite one.
     for (const std::string& name : nonFiniteWritten) {
-        std::printf("soak: written as a value that is not a finite number: %s\n", name.c_str());
+        ADD_FAILURE() << name << " was written as a value that is not a finite number";
     }
     EXPECT_GT(servoWrites, 0) << "the autopilot never flew: its servo outputs went unchecked";
     std::printf("soak: %d frames, %d servo writes, %d opened a state file, %d recomposed the clock's faces "
