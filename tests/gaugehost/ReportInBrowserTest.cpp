@@ -1,5 +1,6 @@
 // The built-in scenario's report as a user sees it: opened in headless Chromium (Debian's
-// package), without a console message, the verdict on the first screen, and small enough to open.
+// package), without a console message, the verdict on the first screen, small enough to open and
+// loaded and painted within a second of the page's own time (not Chromium's start-up).
 #include <cairo.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -20,6 +22,21 @@ constexpr const char* chromium = "/usr/bin/chromium";
 constexpr int screenWidth = 1280;
 constexpr int screenHeight = 800;
 constexpr uintmax_t largestReport = 5u * 1024 * 1024;
+constexpr double slowestRenderMs = 1000.0;
+
+// The page has no scripts of its own; a copy of it gets this one, which reports on the console when
+// the page has loaded and two frames have been painted after it, counted from the navigation's start.
+constexpr const char* timingScript = R"(<script>
+addEventListener('load', () => {
+  const loaded = performance.now();
+  requestAnimationFrame(() => requestAnimationFrame(() => {
+    const paint = performance.getEntriesByName('first-contentful-paint')[0];
+    console.log('report-timing loaded=' + loaded.toFixed(1) + ' painted=' + performance.now().toFixed(1) +
+                ' first-contentful-paint=' + (paint ? paint.startTime.toFixed(1) : 'none'));
+  }));
+});
+</script>
+)";
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -66,9 +83,16 @@ TEST(ReportInBrowser, TheBuiltInReportOpensCleanlyWithTheVerdictOnTheFirstScreen
     const std::string run = "'" + std::string(GAUGEHOST_EXECUTABLE) + "' -q -o '" + out.string() + "' 2>'" +
                             (folder / "run.txt").string() + "'";
     ASSERT_EQ(std::system(run.c_str()), 0) << readFile(folder / "run.txt");
-    const fs::path report = out / "report.html";
-    ASSERT_TRUE(fs::exists(report));
-    EXPECT_LE(fs::file_size(report), largestReport);
+    const fs::path built = out / "report.html";
+    ASSERT_TRUE(fs::exists(built));
+    EXPECT_LE(fs::file_size(built), largestReport);
+    // The timed copy beside it, so that whatever the page links to is found as from the report.
+    std::string page = readFile(built);
+    const size_t bodyEnd = page.rfind("</body>");
+    ASSERT_NE(bodyEnd, std::string::npos) << "the report has no </body>";
+    page.insert(bodyEnd, timingScript);
+    const fs::path report = out / "report-timed.html";
+    std::ofstream(report, std::ios::binary) << page;
 
     // A fresh profile, nothing fetched in the background; the sandbox is left out only as root,
     // where Chromium refuses to start with it.
@@ -82,8 +106,27 @@ TEST(ReportInBrowser, TheBuiltInReportOpensCleanlyWithTheVerdictOnTheFirstScreen
             << "' 'file://" << report.string() << "' >'" << (folder / "chromium.txt").string() << "' 2>&1";
     ASSERT_EQ(std::system(command.str().c_str()), 0) << readFile(folder / "chromium.txt");
     const std::string log = readFile(folder / "chromium.txt");
-    // The page has no scripts: any console message is something wrong with it.
-    EXPECT_EQ(log.find(":CONSOLE"), std::string::npos) << log;
+    // The page has no scripts: any console message but the timing is something wrong with it.
+    std::istringstream lines(log);
+    std::string timing;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(":CONSOLE") == std::string::npos) {
+            continue;
+        }
+        if (timing.empty() && line.find("\"report-timing ") != std::string::npos) {
+            timing = line;
+        } else {
+            ADD_FAILURE() << "console message: " << line;
+        }
+    }
+    ASSERT_FALSE(timing.empty()) << "the page reported no timing: " << log;
+    const size_t start = timing.find("report-timing ");
+    const std::string figures = timing.substr(start, timing.find('"', start) - start);
+    std::cout << "[ report    ] " << fs::file_size(built) << " bytes, " << figures << " (ms)\n";
+    const size_t painted = figures.find("painted=");
+    ASSERT_NE(painted, std::string::npos) << figures;
+    EXPECT_LT(std::stod(figures.substr(painted + 8)), slowestRenderMs)
+        << "the report took longer than a second to load and paint: " << figures;
 
     const int passed = pixelsNear(shot, 0xDFF3DF);
     const int failed = pixelsNear(shot, 0xFBE0E0);
