@@ -263,6 +263,36 @@ Status listInstalledFamily(const char16_t* name, native::FontFamily& family) {
     return family.faces.empty() ? Status::FontFamilyNotFound : Status::Ok;
 }
 
+// Windows always has its core faces, and GDI+ finds them by name; a Linux system has their metric-
+// compatible free versions instead, drawn in the same room. A core family that is not installed
+// under its own name is the stand-in's faces under the core family's name, so that texts asked for
+// in "Arial" take the place and the size they take on Windows rather than the generic face's.
+Status listStandInFamily(const char16_t* name, native::FontFamily& family) {
+    struct StandIn {
+        const char16_t* windowsFamily;
+        const char16_t* freeFamily;
+    };
+    static constexpr StandIn STAND_INS[] = {
+        {u"Arial", u"Liberation Sans"},
+        {u"Times New Roman", u"Liberation Serif"},
+        {u"Courier New", u"Liberation Mono"},
+    };
+    for (const StandIn& standIn : STAND_INS) {
+        if (!sameFamilyName(standIn.windowsFamily, name)) {
+            continue;
+        }
+        native::FontFamily found;
+        if (listInstalledFamily(standIn.freeFamily, found) != Status::Ok) {
+            return Status::FontFamilyNotFound;
+        }
+        family = std::move(found);
+        const std::u16string_view windowsName(standIn.windowsFamily);
+        copyName(family.name, windowsName.data(), windowsName.size());
+        return Status::Ok;
+    }
+    return Status::FontFamilyNotFound;
+}
+
 // The face that serves `style` best: one that has no style the request lacks (a bold face cannot be
 // made regular), preferring the exact style, then the normal width and the nearest weight.
 FaceEntry* chooseFace(native::FontFamily& family, FontStyle style) {
@@ -480,7 +510,10 @@ Status createFontFamilyFromName(const char16_t* name, native::FontCollection* co
         return Status::FontFamilyNotFound;
     }
     auto installed = std::make_unique<native::FontFamily>();
-    const Status status = cairo::listInstalledFamily(name, *installed);
+    Status status = cairo::listInstalledFamily(name, *installed);
+    if (status != Status::Ok) {
+        status = cairo::listStandInFamily(name, *installed);
+    }
     if (status == Status::Ok) {
         *family = installed.release();
     }

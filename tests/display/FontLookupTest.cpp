@@ -168,6 +168,55 @@ TEST(InstalledFamilies, LookupIsByExactNameWithoutAliases) {
     }
 }
 
+// The Windows core families that this system has only as their metric-compatible free versions
+// (fonts-liberation): found under their own name, drawn exactly as the free family's faces.
+struct StandInCase {
+    const char16_t* requested;
+    const char16_t* windowsFamily; // the name the family reports, as GDI+ reports the family's own
+    const char16_t* freeFamily;
+};
+
+class CoreFamilyStandIn : public ::testing::TestWithParam<StandInCase> {};
+
+TEST_P(CoreFamilyStandIn, IsFoundUnderItsNameAndDrawsAsTheFreeFamily) {
+    const StandInCase c = GetParam();
+    const gfx::FontFamily free(c.freeFamily);
+    ASSERT_TRUE(free.isAvailable()) << "fonts-liberation is one of the packages the build needs";
+    const gfx::FontFamily core(c.requested);
+    ASSERT_TRUE(core.isAvailable());
+    EXPECT_EQ(familyName(core), std::u16string(c.windowsFamily));
+
+    const std::unique_ptr<gfx::Font> named = avionics::namedFont(c.requested, 16.0f);
+    const gfx::Font reference(free, 16.0f, gfx::FontStyle::Bold, gfx::Unit::Pixel);
+    const gfx::Font generic(avionics::genericSansSerifFamily(), 16.0f, gfx::FontStyle::Bold,
+                            gfx::Unit::Pixel);
+    TestSurface drawn(200, 40);
+    TestSurface expected(200, 40);
+    TestSurface fallback(200, 40);
+    drawn.text(u"MHZ", named.get(), 100.0f, 5.0f, gfx::StringAlignment::Near);
+    expected.text(u"MHZ", &reference, 100.0f, 5.0f, gfx::StringAlignment::Near);
+    fallback.text(u"MHZ", &generic, 100.0f, 5.0f, gfx::StringAlignment::Near);
+    const Region all{0, 0, 200, 40};
+    EXPECT_EQ(drawn.inkPixels(all), expected.inkPixels(all));
+    EXPECT_EQ(drawn.ink().left, expected.ink().left);
+    EXPECT_EQ(drawn.ink().right, expected.ink().right);
+    EXPECT_EQ(drawn.ink().bottom, expected.ink().bottom);
+    EXPECT_NE(drawn.ink().right, fallback.ink().right) << "drawn in the generic face";
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, CoreFamilyStandIn,
+                         ::testing::Values(StandInCase{u"Arial", u"Arial", u"Liberation Sans"},
+                                           StandInCase{u"ARIAL", u"Arial", u"Liberation Sans"},
+                                           StandInCase{u"Times New Roman", u"Times New Roman",
+                                                       u"Liberation Serif"},
+                                           StandInCase{u"Courier New", u"Courier New", u"Liberation Mono"}));
+
+TEST(CoreFamilyStandIn, OnlyTheCoreFamiliesHaveStandIns) {
+    // A family whose name only resembles a core family's is not found.
+    EXPECT_FALSE(gfx::FontFamily(u"Arial Black Zarn").isAvailable());
+    EXPECT_FALSE(gfx::FontFamily(u"Aria").isAvailable());
+}
+
 // namedFont with a family that is not installed gives the generic sans-serif face, bold, same size.
 class NamedFontFallback : public ::testing::TestWithParam<const char16_t*> {};
 
@@ -202,7 +251,7 @@ TEST_P(NamedFontFallback, DrawsLikeTheGenericSansSerifBoldAtTheSameSize) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, NamedFontFallback,
-                         ::testing::Values(u"ZarnNoSuchFamily", u"Arial", u"Tahoma"),
+                         ::testing::Values(u"ZarnNoSuchFamily", u"Tahoma"), // Arial: CoreFamilyStandIn
                          [](const ::testing::TestParamInfo<const char16_t*>& info) {
                              std::string name;
                              for (const char16_t* c = info.param; *c != 0; ++c) {
