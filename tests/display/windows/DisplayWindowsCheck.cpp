@@ -191,6 +191,21 @@ void checkNamedFonts() {
     check(missing != nullptr && missing->isAvailable() && missing->style() == gfx::FontStyle::Bold,
           "a missing family falls back, bold");
     check(avionics::genericSansSerifFamily().isAvailable(), "generic sans-serif family");
+
+    // A font's size is its em: Arial's capitals (1409 of 2048 units in Arial and in Liberation Sans
+    // Bold, which Wine draws for it) stand 68.8 px high at 100 px; sized by the cell (ascent and
+    // descent, 2288 units) they would stand 61.6 px.
+    const std::unique_ptr<gfx::Font> large = avionics::namedFont(u"Arial", 100.0f);
+    DibSurface dib(200, 160);
+    dib.create();
+    dib.text(u"H", *large, 100.0f, 10.0f, gfx::StringAlignment::Centre);
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    dib.ink(left, top, right, bottom);
+    std::printf("Arial 100 px: capital H %d px high\n", bottom - top + 1);
+    check(bottom - top + 1 >= 68 && bottom - top + 1 <= 71, "a named font's size is its em");
 }
 
 void checkBitmaps(HMODULE module) {
