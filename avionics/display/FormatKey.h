@@ -35,7 +35,12 @@ private:
             words_[count_] = static_cast<uint64_t>(static_cast<std::underlying_type_t<Input>>(input));
         } else {
             static_assert(std::integral<Input>, "a format key holds numbers, enumerations and flags");
-            words_[count_] = static_cast<uint64_t>(input);
+            if constexpr (std::is_signed_v<Input>) {
+                // Through the unsigned type of the same width: each value keeps its own bits.
+                words_[count_] = static_cast<uint64_t>(static_cast<std::make_unsigned_t<Input>>(input));
+            } else {
+                words_[count_] = static_cast<uint64_t>(input);
+            }
         }
         ++count_;
     }
