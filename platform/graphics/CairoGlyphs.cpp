@@ -265,6 +265,12 @@ void listInk(native::GlyphImage& glyph) {
     }
     glyph.spans.shrink_to_fit();
     glyph.edges.shrink_to_fit();
+    glyph.edgeCoverages.reserve(glyph.edges.size());
+    for (const native::GlyphEdge& edge : glyph.edges) {
+        glyph.edgeCoverages.push_back(edge.coverage);
+    }
+    glyph.spanOffsets.reserve(glyph.spans.size());
+    glyph.edgeOffsets.reserve(glyph.edges.size());
     glyph.listed = true;
 }
 

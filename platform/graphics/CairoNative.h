@@ -116,6 +116,13 @@ struct GlyphImage {
     bool listed = false;
     std::vector<GlyphSpan> spans;
     std::vector<GlyphEdge> edges;
+    std::vector<uint8_t> edgeCoverages; // the edges' coverages, in a row, to be read four at a time
+    // The pixels of the spans and edges as offsets from the mask's corner on a surface of
+    // `offsetsStride` bytes a row; made again in their own room (reserved with the lists) when a
+    // surface with another stride draws the glyph.
+    mutable std::ptrdiff_t offsetsStride = 0;
+    mutable std::vector<uint32_t> spanOffsets;
+    mutable std::vector<uint32_t> edgeOffsets;
     int32_t left = 0; // mask's top left corner relative to the pen on the baseline
     int32_t top = 0;
     int32_t width = 0;

@@ -22,7 +22,9 @@
 #include "platform/graphics/CairoTesting.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -166,73 +168,105 @@ private:
     // source-over composite gives. A glyph cut by the clip is composited by pixman.
     void blendGlyph(const native::GlyphImage& image, Box area) const {
         const Box inside = cut(area);
-        if (!image.listed || inside.left != area.left || inside.top != area.top ||
+        if (!image.listed || !offsetsFor(image) || inside.left != area.left || inside.top != area.top ||
             inside.right != area.right || inside.bottom != area.bottom) {
             composite(image.mask, area);
             return;
         }
         const uint32_t colour = brush_.pixel;
-        auto* origin = reinterpret_cast<unsigned char*>(pixelRow(area.top) + area.left);
-        for (const native::GlyphSpan& span : image.spans) {
-            auto* at =
-                reinterpret_cast<uint32_t*>(origin + static_cast<std::ptrdiff_t>(span.y) * stride_) + span.x;
-            std::fill_n(at, span.length, colour);
+        uint32_t* origin = pixelRow(area.top) + area.left;
+        for (size_t i = 0; i < image.spans.size(); ++i) {
+            fillSpan(origin + image.spanOffsets[i], image.spans[i].length, colour);
         }
-        const native::GlyphEdge* edge = image.edges.data();
-        const native::GlyphEdge* const end = edge + image.edges.size();
+        const uint32_t* offset = image.edgeOffsets.data();
+        const uint32_t* const end = offset + image.edgeOffsets.size();
+        const uint8_t* coverage = image.edgeCoverages.data();
 #if defined(__SSE2__)
-        edge = blendEdgesFourAtATime(origin, colour, edge, end);
+        for (; end - offset >= 4; offset += 4, coverage += 4) {
+            blendFour(origin, offset, coverage, colour);
+        }
 #endif
-        for (; edge != end; ++edge) {
-            uint32_t* at = pixelAt(origin, *edge);
-            *at = timesCoverage(colour, edge->coverage) + timesCoverage(*at, 255u - edge->coverage);
+        for (; offset != end; ++offset, ++coverage) {
+            uint32_t* at = origin + *offset;
+            *at = timesCoverage(colour, *coverage) + timesCoverage(*at, 255u - *coverage);
         }
     }
 
-    uint32_t* pixelAt(unsigned char* origin, const native::GlyphEdge& edge) const {
-        return reinterpret_cast<uint32_t*>(origin + static_cast<std::ptrdiff_t>(edge.y) * stride_) + edge.x;
+    // The glyph's offsets for this surface's rows, made when another stride made them last; false
+    // when the surface's rows cannot be counted in them.
+    bool offsetsFor(const native::GlyphImage& image) const {
+        if (image.offsetsStride == stride_) {
+            return true;
+        }
+        if (stride_ <= 0 || stride_ % 4 != 0 || static_cast<int64_t>(stride_ / 4) * 0x10000 > UINT32_MAX) {
+            return false;
+        }
+        const auto rowPixels = static_cast<uint32_t>(stride_ / 4);
+        image.spanOffsets.resize(image.spans.size()); // within the room reserved with the lists
+        for (size_t i = 0; i < image.spans.size(); ++i) {
+            image.spanOffsets[i] = image.spans[i].y * rowPixels + image.spans[i].x;
+        }
+        image.edgeOffsets.resize(image.edges.size());
+        for (size_t i = 0; i < image.edges.size(); ++i) {
+            image.edgeOffsets[i] = image.edges[i].y * rowPixels + image.edges[i].x;
+        }
+        image.offsetsStride = stride_;
+        return true;
+    }
+
+    // A glyph's stretches are short (a few pixels of a segment's width): four pixels at a time, the
+    // last four overlapping the ones before rather than a loop for the rest.
+    static void fillSpan(uint32_t* at, uint32_t length, uint32_t colour) {
+#if defined(__SSE2__)
+        if (length >= 4) {
+            const __m128i four = _mm_set1_epi32(static_cast<int>(colour));
+            for (uint32_t done = 0; done + 4 < length; done += 4) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(at + done), four);
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + length - 4), four);
+            return;
+        }
+#endif
+        for (uint32_t i = 0; i < length; ++i) {
+            at[i] = colour;
+        }
     }
 
 #if defined(__SSE2__)
-    // The partial pixels four at a time, each channel in 16 bits, with the same products and roundings
-    // as timesCoverage: x * a / 255 rounded is ((x * a + 128) * 257) >> 16 for 8-bit x and a. Returns
-    // the first edge left for one at a time.
-    const native::GlyphEdge* blendEdgesFourAtATime(unsigned char* origin, uint32_t colour,
-                                                   const native::GlyphEdge* edge,
-                                                   const native::GlyphEdge* end) const {
+    // Four partial pixels at once, each channel in 16 bits, with the same products and roundings as
+    // timesCoverage: x * a / 255 rounded is ((x * a + 128) * 257) >> 16 for 8-bit x and a.
+    static void blendFour(uint32_t* origin, const uint32_t* offset, const uint8_t* coverage,
+                          uint32_t colour) {
         const __m128i zero = _mm_setzero_si128();
         const __m128i half = _mm_set1_epi16(0x80);
         const __m128i spread = _mm_set1_epi16(0x101);
         const __m128i full = _mm_set1_epi16(0xFF);
         const __m128i colourChannels = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(colour)), zero);
-        const auto times = [&](__m128i channels, __m128i coverage) {
-            return _mm_mulhi_epu16(_mm_adds_epu16(_mm_mullo_epi16(channels, coverage), half), spread);
+        const auto times = [&](__m128i channels, __m128i by) {
+            return _mm_mulhi_epu16(_mm_adds_epu16(_mm_mullo_epi16(channels, by), half), spread);
         };
-        for (; end - edge >= 4; edge += 4) {
-            uint32_t* at[4] = {pixelAt(origin, edge[0]), pixelAt(origin, edge[1]), pixelAt(origin, edge[2]),
-                               pixelAt(origin, edge[3])};
-            const __m128i pixels = _mm_setr_epi32(static_cast<int>(*at[0]), static_cast<int>(*at[1]),
-                                                  static_cast<int>(*at[2]), static_cast<int>(*at[3]));
-            // Each pixel's coverage in its four channels.
-            const __m128i coverageLow =
-                _mm_setr_epi16(edge[0].coverage, edge[0].coverage, edge[0].coverage, edge[0].coverage,
-                               edge[1].coverage, edge[1].coverage, edge[1].coverage, edge[1].coverage);
-            const __m128i coverageHigh =
-                _mm_setr_epi16(edge[2].coverage, edge[2].coverage, edge[2].coverage, edge[2].coverage,
-                               edge[3].coverage, edge[3].coverage, edge[3].coverage, edge[3].coverage);
-            const __m128i low =
-                _mm_add_epi16(times(colourChannels, coverageLow),
-                              times(_mm_unpacklo_epi8(pixels, zero), _mm_sub_epi16(full, coverageLow)));
-            const __m128i high =
-                _mm_add_epi16(times(colourChannels, coverageHigh),
-                              times(_mm_unpackhi_epi8(pixels, zero), _mm_sub_epi16(full, coverageHigh)));
-            const __m128i blended = _mm_packus_epi16(low, high);
-            *at[0] = static_cast<uint32_t>(_mm_cvtsi128_si32(blended));
-            *at[1] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(blended, 1)));
-            *at[2] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(blended, 2)));
-            *at[3] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(blended, 3)));
-        }
-        return edge;
+        uint32_t* at[4] = {origin + offset[0], origin + offset[1], origin + offset[2], origin + offset[3]};
+        const __m128i pixels =
+            _mm_unpacklo_epi64(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(*at[0])),
+                                                  _mm_cvtsi32_si128(static_cast<int>(*at[1]))),
+                               _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(*at[2])),
+                                                  _mm_cvtsi32_si128(static_cast<int>(*at[3]))));
+        int32_t fourCoverages = 0;
+        std::memcpy(&fourCoverages, coverage, 4);
+        // Each pixel's coverage in its four channels: two pixels to a register.
+        const __m128i words = _mm_unpacklo_epi8(_mm_cvtsi32_si128(fourCoverages), zero);
+        const __m128i pairs = _mm_unpacklo_epi16(words, words);
+        const __m128i low = _mm_unpacklo_epi32(pairs, pairs);
+        const __m128i high = _mm_unpackhi_epi32(pairs, pairs);
+        const __m128i blendedLow = _mm_add_epi16(
+            times(colourChannels, low), times(_mm_unpacklo_epi8(pixels, zero), _mm_sub_epi16(full, low)));
+        const __m128i blendedHigh = _mm_add_epi16(
+            times(colourChannels, high), times(_mm_unpackhi_epi8(pixels, zero), _mm_sub_epi16(full, high)));
+        const __m128i blended = _mm_packus_epi16(blendedLow, blendedHigh);
+        *at[0] = static_cast<uint32_t>(_mm_cvtsi128_si32(blended));
+        *at[1] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(blended, 1)));
+        *at[2] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(blended, 2)));
+        *at[3] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(blended, 3)));
     }
 #endif
 

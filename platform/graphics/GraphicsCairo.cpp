@@ -485,11 +485,26 @@ void fillOpaqueBoxes(native::Graphics& graphics, uint32_t colour, const FixedBox
             };
             const int64_t wholeFrom = (boxes[i].x1 + FIXED_ONE - 1) / FIXED_ONE;
             const int64_t wholeTo = boxes[i].x2 / FIXED_ONE;
-            if (coveredY[i] == FIXED_ONE && wholeFrom < wholeTo) {
+            // The box's whole columns on this row: alone there, they all get the box's share of the
+            // row (a box covering the whole row reaches no other box's pixels).
+            bool alone = true;
+            for (int j = 0; j < count && coveredY[i] < FIXED_ONE; ++j) {
+                alone = alone && (j == i || coveredY[j] == 0 || endColumn[j] <= firstColumn[i] ||
+                                  firstColumn[j] >= endColumn[i]);
+            }
+            if (alone && wholeFrom < wholeTo) {
                 for (int64_t px = firstColumn[i]; px < wholeFrom; ++px) {
                     edgePixel(px);
                 }
-                std::fill(row + wholeFrom, row + wholeTo, colour); // no other box reaches these
+                const auto share = static_cast<uint32_t>(std::min<int64_t>(coveredY[i], 255));
+                if (share == 255) {
+                    std::fill(row + wholeFrom, row + wholeTo, colour);
+                } else {
+                    const uint32_t colourPart = scaleChannels(colour, share);
+                    for (int64_t px = wholeFrom; px < wholeTo; ++px) {
+                        row[px] = colourPart + scaleChannels(row[px], 255 - share);
+                    }
+                }
                 for (int64_t px = wholeTo; px < endColumn[i]; ++px) {
                     edgePixel(px);
                 }
