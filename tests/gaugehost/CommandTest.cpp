@@ -1,5 +1,7 @@
 // The gaugehost program as a user runs it: the built-in scenario end to end with the real modules,
 // and clear errors with exit status 2 for a malformed scenario, a missing module or a bad option.
+#include "tests/support/ScratchFolder.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <unistd.h>
@@ -37,13 +39,7 @@ std::string readFile(const fs::path& path) {
 
 class Command : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder =
-            fs::path(::testing::TempDir()) / ("gaugehost-command-" + std::to_string(getpid())) / info->name();
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-    }
+    void SetUp() override { folder = testing_host::scratchFolder(); }
     Outcome run(const std::string& arguments) const {
         // Under the address sanitizer the modules' graphics libraries report what they keep at
         // unload; those reports belong to the modules' own tests, not to the host's exit status.

@@ -1,5 +1,6 @@
 // The live cockpit's parts that need no browser: the control table and the requests it accepts,
 // live actions joining a run, and the saved scenario read back and replayed.
+#include "tests/support/ScratchFolder.h"
 #include "tools/gaugehost/host/Host.h"
 #include "tools/gaugehost/host/HostEvents.h"
 #include "tools/gaugehost/scenario/ScenarioParser.h"
@@ -28,13 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string outFolder() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const fs::path folder =
-        fs::path(::testing::TempDir()) / ("gaugehost-live-" + std::to_string(getpid())) / info->name();
-    fs::remove_all(folder);
-    return folder.string();
-}
+std::string outFolder() { return (testing_host::scratchFolder() / "out").string(); }
 
 std::vector<nlohmann::json> logOf(const std::string& out) {
     std::vector<nlohmann::json> records;

@@ -2,6 +2,7 @@
 // services the module reaches by name, expectations, screenshots, the log and the state files.
 #include "platform/GaugeHostDC.h"
 #include "tests/gaugehost/TestRecord.h"
+#include "tests/support/ScratchFolder.h"
 #include "tools/gaugehost/host/Host.h"
 #include "tools/gaugehost/outputs/OutputManifest.h"
 #include "tools/gaugehost/scenario/ScenarioError.h"
@@ -26,13 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string outFolder() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const fs::path folder = fs::path(::testing::TempDir()) / ("gaugehost-" + std::to_string(getpid())) /
-                            info->test_suite_name() / info->name();
-    fs::remove_all(folder);
-    return folder.string();
-}
+std::string outFolder() { return (testing_host::scratchFolder() / "out").string(); }
 
 class ModuleRun : public ::testing::Test {
 protected:

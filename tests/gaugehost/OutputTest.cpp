@@ -1,5 +1,6 @@
 // What the host writes for the user: the event log's JSON and the staged aircraft folder, which must
 // never lead a write into a real aircraft's files.
+#include "tests/support/ScratchFolder.h"
 #include "tools/gaugehost/outputs/EventLog.h"
 #include "tools/gaugehost/outputs/PngFile.h"
 #include "tools/gaugehost/outputs/Sandbox.h"
@@ -26,9 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path freshFolder(const char* name) {
-    fs::path folder =
-        fs::path(::testing::TempDir()) / ("gaugehost-output-" + std::to_string(getpid())) / name;
-    fs::remove_all(folder);
+    fs::path folder = testing_host::scratchFolder() / name;
     fs::create_directories(folder);
     return folder;
 }

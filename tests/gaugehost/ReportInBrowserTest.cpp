@@ -1,6 +1,8 @@
 // The built-in scenario's report as a user sees it: opened in headless Chromium (Debian's
 // package), without a console message, the verdict on the first screen, small enough to open and
 // loaded and painted within a second of the page's own time (not Chromium's start-up).
+#include "tests/support/ScratchFolder.h"
+
 #include <cairo.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -75,10 +77,7 @@ int pixelsNear(const fs::path& png, uint32_t colour) {
 TEST(ReportInBrowser, TheBuiltInReportOpensCleanlyWithTheVerdictOnTheFirstScreen) {
     ASSERT_EQ(access(chromium, X_OK), 0)
         << "headless Chromium is needed for this test: install Debian's chromium (scripts/install-deps)";
-    const fs::path folder =
-        fs::path(::testing::TempDir()) / ("gaugehost-browser-" + std::to_string(getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    const fs::path folder = testing_host::scratchFolder();
     const fs::path out = folder / "out";
     const std::string run = "'" + std::string(GAUGEHOST_EXECUTABLE) + "' -q -o '" + out.string() + "' 2>'" +
                             (folder / "run.txt").string() + "'";

@@ -2,6 +2,7 @@
 // pictures embedded in time order, the plots drawn from the trace with the events marked.
 #include "MarkupChecker.h"
 
+#include "tests/support/ScratchFolder.h"
 #include "tools/gaugehost/report/Base64.h"
 #include "tools/gaugehost/report/FlightReport.h"
 #include "tools/gaugehost/report/SvgPlot.h"
@@ -44,14 +45,7 @@ size_t count(const std::string& text, const std::string& part) {
 
 class TempFolder : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder = fs::temp_directory_path() /
-                 ("gaugehost_world_" +
-                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-    }
-    void TearDown() override { fs::remove_all(folder); }
+    void SetUp() override { folder = testing_host::scratchFolder(); }
     fs::path folder;
 };
 
@@ -377,9 +371,7 @@ TEST(ThumbnailTest, ALargePictureBecomesASmallOneOfTheSameShape) {
         seed = seed * 1103515245u + 12345u; // noise, so that the PNG is large
         p = 0xFF000000u | (seed >> 8);
     }
-    // A name of its own: other checkouts may run the same test at the same time.
-    const fs::path path =
-        fs::temp_directory_path() / ("gaugehost-thumbnail-" + std::to_string(getpid()) + ".png");
+    const fs::path path = testing_host::scratchFolder() / "thumbnail.png";
     cairo_surface_t* surface = cairo_image_surface_create_for_data(
         reinterpret_cast<unsigned char*>(pixels.data()), CAIRO_FORMAT_ARGB32, width, height, width * 4);
     ASSERT_EQ(cairo_surface_write_to_png(surface, path.c_str()), CAIRO_STATUS_SUCCESS);

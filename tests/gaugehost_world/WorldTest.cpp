@@ -4,6 +4,7 @@
 // and report without allocating per frame.
 #include "MarkupChecker.h"
 
+#include "tests/support/ScratchFolder.h"
 #include "tools/gaugehost/host/Host.h"
 #include "tools/gaugehost/report/ReportBuilder.h"
 #include "tools/gaugehost/scenario/ScenarioError.h"
@@ -109,8 +110,7 @@ protected:
     WorldTest() : world(host) {}
     void SetUp() override {
         settings = WorldScenarioReader::readText(worldText, "world.toml");
-        const fs::path out = fs::temp_directory_path() / "gaugehost_world_test";
-        fs::create_directories(out);
+        const fs::path out = testing_host::scratchFolder();
         world.configure(settings, scenario, out.string(), 30.0, 60.0);
         write("PLANE LATITUDE", 0, "degrees", 47.0);
         write("PLANE LONGITUDE", 0, "degrees", 8.0);
@@ -331,8 +331,7 @@ TEST_F(WorldTest, FramesDoNotAllocate) {
 class WorldDataSetTest : public WorldTest {
 protected:
     void SetUp() override {
-        const fs::path folder = fs::temp_directory_path() / "gaugehost_world_dataset";
-        fs::create_directories(folder);
+        const fs::path folder = testing_host::scratchFolder();
         std::ofstream(folder / "navaids.csv")
             << "\"ident\",\"name\",\"type\",\"frequency_khz\",\"latitude_deg\",\"longitude_deg\","
                "\"elevation_ft\",\"dme_frequency_khz\",\"dme_latitude_deg\",\"dme_longitude_deg\","
@@ -422,7 +421,7 @@ TEST(WorldDataSetReaderTest, TheWorldSectionNamesItsMistakes) {
     World world(host);
     WorldSettings missing;
     missing.navaidFile = "/nonexistent/navaids.csv";
-    EXPECT_THROW(world.configure(missing, Scenario{}, fs::temp_directory_path().string(), 30.0, 1.0),
+    EXPECT_THROW(world.configure(missing, Scenario{}, testing_host::scratchFolder().string(), 30.0, 1.0),
                  ScenarioError);
 }
 
@@ -499,7 +498,7 @@ TEST(WorldSections, TheWorldReadsTheDocumentTheHostParsed) {
                             .parseText("[trace]\ninterval = 0.5\n[run]\nduration = 1\n", "doc.toml");
     ASSERT_TRUE(scenario.document);
     scenario.text = "[trace]\ninterval = = broken"; // not read again
-    world.configure(scenario, fs::temp_directory_path().string(), 30.0, 1.0);
+    world.configure(scenario, testing_host::scratchFolder().string(), 30.0, 1.0);
     EXPECT_EQ(world.recorder().trace().interval(), 0.5);
 }
 
@@ -594,8 +593,7 @@ TEST(ReportBuilderTest, EventDataIsShownInTheFormTheScenarioUses) {
 
 // A whole run through the host's scenario runner (no modules): the trace and the report are written.
 TEST(WorldRunTest, RunWritesTraceAndWellFormedReport) {
-    const fs::path out = fs::temp_directory_path() / "gaugehost_world_run";
-    fs::remove_all(out);
+    const fs::path out = testing_host::scratchFolder() / "out";
     const fs::path cwd = fs::current_path();
     const std::string text = std::string(R"toml(
 [run]
