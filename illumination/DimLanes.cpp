@@ -5,6 +5,11 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #define ILLUMINATION_LANES_SSE2 1
+#if defined(__GNUC__)
+// The wider forms are compiled for their own instruction sets and run only where the processor has them.
+#include <immintrin.h>
+#define ILLUMINATION_LANES_WIDE 1
+#endif
 #endif
 
 namespace illumination::lanes {
@@ -63,7 +68,9 @@ void narrowSumPortable(const int16_t* a, const int16_t* b, uint8_t* bytes, size_
 
 bool vectorFormsAvailable() noexcept { return true; }
 
-void scale(const int16_t* base, int16_t* dimmed, size_t count, int32_t level) noexcept {
+namespace {
+
+void scaleSse2(const int16_t* base, int16_t* dimmed, size_t count, int32_t level) noexcept {
     if (level == FULL_LEVEL) {
         std::memcpy(dimmed, base, count * sizeof(int16_t));
         return;
@@ -78,7 +85,7 @@ void scale(const int16_t* base, int16_t* dimmed, size_t count, int32_t level) no
 }
 
 // Signed 16-bit lanes saturate to 0..255 when packed to bytes, which is the clamp the image needs.
-void narrow(const int16_t* dimmed, uint8_t* bytes, size_t count) noexcept {
+void narrowSse2(const int16_t* dimmed, uint8_t* bytes, size_t count) noexcept {
     const auto* from = reinterpret_cast<const __m128i*>(dimmed);
     size_t v = 0;
     for (; v + 2 <= count / 8; v += 2) {
@@ -88,7 +95,7 @@ void narrow(const int16_t* dimmed, uint8_t* bytes, size_t count) noexcept {
     narrowPortable(dimmed + v * 8, bytes + v * 8, count - v * 8);
 }
 
-void narrowSum(const int16_t* a, const int16_t* b, uint8_t* bytes, size_t count) noexcept {
+void narrowSumSse2(const int16_t* a, const int16_t* b, uint8_t* bytes, size_t count) noexcept {
     const auto* fromA = reinterpret_cast<const __m128i*>(a);
     const auto* fromB = reinterpret_cast<const __m128i*>(b);
     size_t v = 0;
@@ -100,22 +107,172 @@ void narrowSum(const int16_t* a, const int16_t* b, uint8_t* bytes, size_t count)
     narrowSumPortable(a + v * 8, b + v * 8, bytes + v * 8, count - v * 8);
 }
 
+#if defined(ILLUMINATION_LANES_WIDE)
+
+// Lanes per pass of the wide loops: 128 bytes of lanes, several loads in flight before the first
+// store. A pass keeps the 16-byte alignment of the lanes, so the SSE2 forms finish the run.
+constexpr size_t PASS_LANES = 64;
+
+#define ILLUMINATION_AVX2 __attribute__((target("avx2")))
+#define ILLUMINATION_AVX512 __attribute__((target("avx512f,avx512bw")))
+
+ILLUMINATION_AVX2 __m256i loadAvx2(const int16_t* lanes) noexcept {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes));
+}
+
+// Packing works within 16-byte halves; the permutation puts the two inputs' bytes back in order.
+ILLUMINATION_AVX2 void storePackedAvx2(uint8_t* bytes, __m256i low, __m256i high) noexcept {
+    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0xD8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(bytes), packed);
+}
+
+ILLUMINATION_AVX2 void scaleAvx2(const int16_t* base, int16_t* dimmed, size_t count, int32_t level) noexcept {
+    if (level == FULL_LEVEL) {
+        std::memcpy(dimmed, base, count * sizeof(int16_t));
+        return;
+    }
+    const __m256i factor = _mm256_set1_epi16(static_cast<int16_t>(levelLane(level)));
+    size_t n = 0;
+    for (; n + PASS_LANES <= count; n += PASS_LANES) {
+        for (size_t k = 0; k < PASS_LANES; k += 16) {
+            const __m256i scaled = _mm256_srai_epi16(_mm256_mullo_epi16(loadAvx2(base + n + k), factor), 7);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dimmed + n + k), scaled);
+        }
+    }
+    scaleSse2(base + n, dimmed + n, count - n, level);
+}
+
+ILLUMINATION_AVX2 void narrowAvx2(const int16_t* dimmed, uint8_t* bytes, size_t count) noexcept {
+    size_t n = 0;
+    for (; n + PASS_LANES <= count; n += PASS_LANES) {
+        for (size_t k = 0; k < PASS_LANES; k += 32) {
+            storePackedAvx2(bytes + n + k, loadAvx2(dimmed + n + k), loadAvx2(dimmed + n + k + 16));
+        }
+    }
+    narrowSse2(dimmed + n, bytes + n, count - n);
+}
+
+ILLUMINATION_AVX2 void narrowSumAvx2(const int16_t* a, const int16_t* b, uint8_t* bytes,
+                                     size_t count) noexcept {
+    size_t n = 0;
+    for (; n + PASS_LANES <= count; n += PASS_LANES) {
+        for (size_t k = 0; k < PASS_LANES; k += 32) {
+            const __m256i low = _mm256_add_epi16(loadAvx2(a + n + k), loadAvx2(b + n + k));
+            const __m256i high = _mm256_add_epi16(loadAvx2(a + n + k + 16), loadAvx2(b + n + k + 16));
+            storePackedAvx2(bytes + n + k, low, high);
+        }
+    }
+    narrowSumSse2(a + n, b + n, bytes + n, count - n);
+}
+
+// The same for 64-byte vectors. (The zero-masking permutation with every lane kept is the plain one; the
+// plain intrinsic's undefined source draws a false uninitialised-value warning from GCC 12.)
+ILLUMINATION_AVX512 void storePackedAvx512(uint8_t* bytes, __m512i low, __m512i high) noexcept {
+    const __m512i order = _mm512_set_epi64(7, 5, 3, 1, 6, 4, 2, 0);
+    const __m512i packed = _mm512_maskz_permutexvar_epi64(0xFF, order, _mm512_packus_epi16(low, high));
+    _mm512_storeu_si512(bytes, packed);
+}
+
+ILLUMINATION_AVX512 void scaleAvx512(const int16_t* base, int16_t* dimmed, size_t count,
+                                     int32_t level) noexcept {
+    if (level == FULL_LEVEL) {
+        std::memcpy(dimmed, base, count * sizeof(int16_t));
+        return;
+    }
+    const __m512i factor = _mm512_set1_epi16(static_cast<int16_t>(levelLane(level)));
+    size_t n = 0;
+    for (; n + PASS_LANES <= count; n += PASS_LANES) {
+        for (size_t k = 0; k < PASS_LANES; k += 32) {
+            const __m512i scaled =
+                _mm512_srai_epi16(_mm512_mullo_epi16(_mm512_loadu_si512(base + n + k), factor), 7);
+            _mm512_storeu_si512(dimmed + n + k, scaled);
+        }
+    }
+    scaleSse2(base + n, dimmed + n, count - n, level);
+}
+
+ILLUMINATION_AVX512 void narrowAvx512(const int16_t* dimmed, uint8_t* bytes, size_t count) noexcept {
+    size_t n = 0;
+    for (; n + PASS_LANES <= count; n += PASS_LANES) {
+        storePackedAvx512(bytes + n, _mm512_loadu_si512(dimmed + n), _mm512_loadu_si512(dimmed + n + 32));
+    }
+    narrowSse2(dimmed + n, bytes + n, count - n);
+}
+
+ILLUMINATION_AVX512 void narrowSumAvx512(const int16_t* a, const int16_t* b, uint8_t* bytes,
+                                         size_t count) noexcept {
+    size_t n = 0;
+    for (; n + PASS_LANES <= count; n += PASS_LANES) {
+        const __m512i low = _mm512_add_epi16(_mm512_loadu_si512(a + n), _mm512_loadu_si512(b + n));
+        const __m512i high = _mm512_add_epi16(_mm512_loadu_si512(a + n + 32), _mm512_loadu_si512(b + n + 32));
+        storePackedAvx512(bytes + n, low, high);
+    }
+    narrowSumSse2(a + n, b + n, bytes + n, count - n);
+}
+
+const LaneForms FORMS[] = {
+    {"portable", scalePortable, narrowPortable, narrowSumPortable},
+    {"sse2", scaleSse2, narrowSse2, narrowSumSse2},
+    {"avx2", scaleAvx2, narrowAvx2, narrowSumAvx2},
+    {"avx512bw", scaleAvx512, narrowAvx512, narrowSumAvx512},
+};
+
+// The processor's answer includes whether the system saves the wide registers.
+size_t runnableFormCount() noexcept {
+    __builtin_cpu_init();
+    if (!__builtin_cpu_supports("avx2")) {
+        return 2;
+    }
+    return __builtin_cpu_supports("avx512bw") ? 4 : 3;
+}
+
+#else
+
+const LaneForms FORMS[] = {
+    {"portable", scalePortable, narrowPortable, narrowSumPortable},
+    {"sse2", scaleSse2, narrowSse2, narrowSumSse2},
+};
+
+size_t runnableFormCount() noexcept { return 2; }
+
+#endif
+
+} // namespace
+
+std::span<const LaneForms> runnableLaneForms() noexcept {
+    static const size_t count = runnableFormCount();
+    return {FORMS, count};
+}
+
 #else
 
 bool vectorFormsAvailable() noexcept { return false; }
 
+namespace {
+const LaneForms FORMS[] = {{"portable", scalePortable, narrowPortable, narrowSumPortable}};
+} // namespace
+
+std::span<const LaneForms> runnableLaneForms() noexcept { return FORMS; }
+
+#endif
+
+namespace {
+const LaneForms& widestForms() noexcept {
+    static const LaneForms& widest = runnableLaneForms().back();
+    return widest;
+}
+} // namespace
+
 void scale(const int16_t* base, int16_t* dimmed, size_t count, int32_t level) noexcept {
-    scalePortable(base, dimmed, count, level);
+    widestForms().scale(base, dimmed, count, level);
 }
 
 void narrow(const int16_t* dimmed, uint8_t* bytes, size_t count) noexcept {
-    narrowPortable(dimmed, bytes, count);
+    widestForms().narrow(dimmed, bytes, count);
 }
 
 void narrowSum(const int16_t* a, const int16_t* b, uint8_t* bytes, size_t count) noexcept {
-    narrowSumPortable(a, b, bytes, count);
+    widestForms().narrowSum(a, b, bytes, count);
 }
-
-#endif
 
 } // namespace illumination::lanes

@@ -1,9 +1,12 @@
 #pragma once
 // The pixel arithmetic of a dimmable bitmap, on 16-bit lanes, one lane per colour byte. Lane arrays are
-// 16-byte aligned and hold a multiple of 8 lanes; the vector forms work on 8 lanes (16 bytes) at a time.
-// Each operation has a portable form, and on x86-64 an SSE2 form that gives the same bytes.
+// 16-byte aligned and hold a multiple of 8 lanes; the SSE2 forms work on 8 lanes (16 bytes) at a time.
+// Each operation has a portable form, and on x86-64 an SSE2 form that gives the same bytes, and AVX2 and
+// AVX-512 forms chosen at run time when the processor has them: a texture's lanes are 6 MiB, the work is
+// bound by the cache's bandwidth, and 16-byte vectors do not reach it.
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace illumination::lanes {
 
@@ -22,6 +25,16 @@ void narrowPortable(const int16_t* dimmed, uint8_t* bytes, size_t count) noexcep
 // bytes[n] := (a[n] + b[n], a 16-bit lane sum) limited to 0..255.
 void narrowSum(const int16_t* a, const int16_t* b, uint8_t* bytes, size_t count) noexcept;
 void narrowSumPortable(const int16_t* a, const int16_t* b, uint8_t* bytes, size_t count) noexcept;
+
+// One set of the operations above for one instruction set. Every set gives the portable forms' results.
+struct LaneForms {
+    const char* name;
+    void (*scale)(const int16_t* base, int16_t* dimmed, size_t count, int32_t level) noexcept;
+    void (*narrow)(const int16_t* dimmed, uint8_t* bytes, size_t count) noexcept;
+    void (*narrowSum)(const int16_t* a, const int16_t* b, uint8_t* bytes, size_t count) noexcept;
+};
+// The sets this processor can run, narrowest first; scale, narrow and narrowSum run the last one.
+std::span<const LaneForms> runnableLaneForms() noexcept;
 
 // True when the vector forms are built in (x86-64 with SSE2); otherwise the portable forms run.
 bool vectorFormsAvailable() noexcept;

@@ -10,8 +10,9 @@ namespace {
 
 namespace gdi = platform::gdi;
 
-constexpr std::align_val_t LANE_ALIGNMENT{16};
-constexpr uint32_t LANES_PER_GROUP = 8 * 3; // an 8-pixel group: three vectors of 8 colour lanes
+// Whole cache lines: the vector forms need 16 bytes, and the wide ones run best when no load or store
+// straddles two lines.
+constexpr std::align_val_t LANE_ALIGNMENT{64};
 
 constexpr int CODE_NO_DEVICE_CONTEXT = 101;
 constexpr int CODE_NO_BASE_LANES = 102;
@@ -107,10 +108,9 @@ void DimmableBitmap::setLevel(int32_t level) {
     if (baseLanes_ == nullptr || dimmedLanes_ == nullptr) {
         return;
     }
-    const size_t rowLanes = size_t{groupsPerRow_} * LANES_PER_GROUP;
-    for (size_t row = 0; row < static_cast<size_t>(edge_); ++row) {
-        lanes::scale(baseLanes_ + row * rowLanes, dimmedLanes_ + row * rowLanes, rowLanes, level);
-    }
+    // Rows follow one another with no padding (3 x edge bytes is a multiple of 4), so the whole image is
+    // one run of lanes here and in the present operations.
+    lanes::scale(baseLanes_, dimmedLanes_, byteCount_, level);
 }
 
 void DimmableBitmap::present() {
@@ -118,10 +118,7 @@ void DimmableBitmap::present() {
     if (pixels == nullptr || dimmedLanes_ == nullptr) {
         return;
     }
-    const size_t rowLanes = size_t{groupsPerRow_} * LANES_PER_GROUP;
-    for (size_t row = 0; row < static_cast<size_t>(edge_); ++row) {
-        lanes::narrow(dimmedLanes_ + row * rowLanes, pixels + row * rowLanes, rowLanes);
-    }
+    lanes::narrow(dimmedLanes_, pixels, byteCount_);
 }
 
 void DimmableBitmap::presentSum(const DimmableBitmap& other) {
@@ -130,11 +127,7 @@ void DimmableBitmap::presentSum(const DimmableBitmap& other) {
         other.byteCount_ != byteCount_) {
         return;
     }
-    const size_t rowLanes = size_t{groupsPerRow_} * LANES_PER_GROUP;
-    for (size_t row = 0; row < static_cast<size_t>(edge_); ++row) {
-        const size_t first = row * rowLanes;
-        lanes::narrowSum(dimmedLanes_ + first, other.dimmedLanes_ + first, pixels + first, rowLanes);
-    }
+    lanes::narrowSum(dimmedLanes_, other.dimmedLanes_, pixels, byteCount_);
 }
 
 const uint8_t* DimmableBitmap::surfacePixels() const noexcept {

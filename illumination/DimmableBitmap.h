@@ -43,7 +43,6 @@ private:
     bool fail(const std::u16string& path, int code);
 
     int32_t edge_ = DEFAULT_EDGE;
-    uint32_t groupsPerRow_ = DEFAULT_EDGE / 8;
     uint32_t byteCount_ = DEFAULT_EDGE * DEFAULT_EDGE * 3;
     platform::gdi::DeviceContext deviceContext_ = nullptr;
     platform::gdi::BitmapHandle surface_ = nullptr;

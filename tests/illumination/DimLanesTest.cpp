@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace illumination_test {
@@ -63,9 +65,46 @@ TEST(DimLanes, SumsClampAt255) {
     }
 }
 
+// The surface byte of a file byte at a level, in plain integer arithmetic: 255 counts as 256, the product
+// keeps its low 16 bits as a signed value, is halved seven times rounding down and limited to 0..255;
+// level 128 gives back the file.
+int referenceDimmedByte(int byte, int32_t level) {
+    if (level == 128) {
+        return byte;
+    }
+    const int lane = byte == 255 ? 256 : byte;
+    const int low16 = static_cast<int>(static_cast<uint32_t>(lane) * static_cast<uint32_t>(level) & 0xFFFFu);
+    const int product = low16 >= 32768 ? low16 - 65536 : low16;
+    return product < 0 ? 0 : std::min(product / 128, 255);
+}
+
+// Every set of forms this processor runs, every level a byte-wide knob can give and every byte value,
+// through widen, scale and narrow. The bytes rotate with the level and the count is not a multiple of any
+// loop's stride, so each value also passes through the narrower loops that finish a run.
+TEST(DimLanes, EveryFormSetMatchesTheFormulaForEveryLevelAndByte) {
+    const size_t count = 3 * 256 + 44;
+    AlignedLanes base(count), dimmed(count);
+    std::vector<uint8_t> in(count), out(count);
+    ASSERT_FALSE(lanes::runnableLaneForms().empty());
+    for (const lanes::LaneForms& form : lanes::runnableLaneForms()) {
+        for (int32_t level = 0; level < 256; ++level) {
+            for (size_t n = 0; n < count; ++n) {
+                in[n] = static_cast<uint8_t>(n + static_cast<size_t>(level));
+            }
+            lanes::widen(in.data(), base.data(), count);
+            form.scale(base.data(), dimmed.data(), count, level);
+            form.narrow(dimmed.data(), out.data(), count);
+            for (size_t n = 0; n < count; ++n) {
+                ASSERT_EQ(out[n], referenceDimmedByte(in[n], level))
+                    << form.name << ": byte " << int(in[n]) << " at level " << level << ", lane " << n;
+            }
+        }
+    }
+}
+
 // Every base lane value the bitmap can hold, and lane values beyond, against many levels (the gauges
-// pass 0..128, the operation takes any): the vector and portable forms agree byte for byte, also for
-// counts that are not a multiple of the vector loop's stride.
+// pass 0..128, the operation takes any) and sums beyond 0..255: every set of forms agrees with the
+// portable forms byte for byte, also for counts that are not a multiple of a vector loop's stride.
 TEST(DimLanes, VectorAndPortableFormsAgree) {
     const size_t count = 600;
     AlignedLanes base(count), vectorOut(count), portableOut(count), other(count);
@@ -74,19 +113,29 @@ TEST(DimLanes, VectorAndPortableFormsAgree) {
         other.data()[n] = static_cast<int16_t>((n * 131) % 700 - 100);
     }
     const int32_t levels[] = {0, 1, 4, 63, 64, 100, 127, 128, 129, 255, 256, -1, -128, 40000, 0x10080};
-    for (size_t used : {count, size_t{8}, size_t{24}, size_t{600 - 8}}) {
+    for (size_t used : {count, size_t{8}, size_t{24}, size_t{64}, size_t{72}, size_t{600 - 8}}) {
         for (int32_t level : levels) {
-            lanes::scale(base.data(), vectorOut.data(), used, level);
             lanes::scalePortable(base.data(), portableOut.data(), used, level);
-            ASSERT_TRUE(std::equal(vectorOut.data(), vectorOut.data() + used, portableOut.data())) << level;
+            std::vector<uint8_t> portableBytes(used + 1), portableSum(used + 1);
+            lanes::narrowPortable(portableOut.data(), portableBytes.data(), used);
+            lanes::narrowSumPortable(portableOut.data(), other.data(), portableSum.data(), used);
+            for (const lanes::LaneForms& form : lanes::runnableLaneForms()) {
+                SCOPED_TRACE(::testing::Message() << form.name << " at " << level << " over " << used);
+                std::memset(vectorOut.data(), 0x5A, (count + 1) * sizeof(int16_t));
+                form.scale(base.data(), vectorOut.data(), used, level);
+                ASSERT_TRUE(std::equal(vectorOut.data(), vectorOut.data() + used, portableOut.data()));
+                ASSERT_EQ(vectorOut.data()[used], int16_t{0x5A5A}) << "scale wrote past the run";
 
-            std::vector<uint8_t> vectorBytes(used), portableBytes(used);
-            lanes::narrow(vectorOut.data(), vectorBytes.data(), used);
-            lanes::narrowPortable(vectorOut.data(), portableBytes.data(), used);
-            ASSERT_EQ(vectorBytes, portableBytes) << level;
-            lanes::narrowSum(vectorOut.data(), other.data(), vectorBytes.data(), used);
-            lanes::narrowSumPortable(vectorOut.data(), other.data(), portableBytes.data(), used);
-            ASSERT_EQ(vectorBytes, portableBytes) << level;
+                // The last byte stays as it was: nothing is written past the run.
+                std::vector<uint8_t> bytes(used + 1, 0xA5);
+                form.narrow(portableOut.data(), bytes.data(), used);
+                portableBytes[used] = 0xA5;
+                ASSERT_EQ(bytes, portableBytes);
+                std::fill(bytes.begin(), bytes.end(), uint8_t{0xA5});
+                form.narrowSum(portableOut.data(), other.data(), bytes.data(), used);
+                portableSum[used] = 0xA5;
+                ASSERT_EQ(bytes, portableSum);
+            }
         }
     }
 }
@@ -107,6 +156,10 @@ TEST(DimLanes, ScaleIsFloorOfTheFractionForTheGaugeRange) {
 TEST(DimLanes, VectorFormsAreBuiltOnX86_64) {
 #if defined(__x86_64__) || defined(_M_X64)
     EXPECT_TRUE(lanes::vectorFormsAvailable());
+    const auto forms = lanes::runnableLaneForms();
+    ASSERT_GE(forms.size(), 2u);
+    EXPECT_STREQ(forms[0].name, "portable");
+    EXPECT_STREQ(forms[1].name, "sse2");
 #else
     GTEST_SKIP() << "portable forms only";
 #endif
