@@ -55,13 +55,7 @@ bool pathAttributesReadable(const std::u16string& path) noexcept;
 
 // Files with wide paths.
 std::FILE* openFile(const std::u16string& path, const char* mode) noexcept;
-// Pushes what was written to `file` through the C library and the OS onto the disk (fsync;
-// FlushFileBuffers), so that a power loss after it returns cannot leave the file empty or short.
-bool flushToDisk(std::FILE* file) noexcept;
-// Replaces `target` by `source` in one step (same folder) and makes the new name durable (Linux: the
-// folder is flushed too; Windows: the move is written through); false when the replacement failed.
-bool replaceFile(const std::u16string& source, const std::u16string& target) noexcept;
-bool removeFile(const std::u16string& path) noexcept;
+// State files are read and written through RawFile (platform/RawFile.h), which allocates nothing.
 
 // UTF-16 <-> UTF-8 for paths and messages.
 std::string toUtf8(const std::u16string& text);

@@ -196,41 +196,6 @@ std::FILE* openFile(const std::u16string& path, const char* mode) noexcept {
     }
 }
 
-bool flushToDisk(std::FILE* file) noexcept {
-    return file != nullptr && std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0;
-}
-
-bool replaceFile(const std::u16string& source, const std::u16string& target) noexcept {
-    try {
-        const std::string to = toUtf8(nativePath(target));
-        if (std::rename(toUtf8(nativePath(source)).c_str(), to.c_str()) != 0) {
-            return false;
-        }
-        // The rename lives in the folder's entries: until they reach the disk, a power loss can bring
-        // back the old file or none. The replacement itself has happened, so a failing flush of the
-        // folder does not undo the success.
-        const std::string::size_type slash = to.rfind('/');
-        const std::string folder =
-            slash == std::string::npos ? "." : (slash == 0 ? "/" : to.substr(0, slash));
-        const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (descriptor >= 0) {
-            ::fsync(descriptor);
-            ::close(descriptor);
-        }
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
-bool removeFile(const std::u16string& path) noexcept {
-    try {
-        return std::remove(toUtf8(nativePath(path)).c_str()) == 0;
-    } catch (...) {
-        return false;
-    }
-}
-
 // A module without embedded resources (a test program, say) has an empty table; a module's resource
 // library provides the real one, which takes precedence over this weak default.
 __attribute__((weak)) std::span<const ResourceEntry> moduleResources() noexcept { return {}; }

@@ -121,31 +121,6 @@ std::FILE* openFile(const std::u16string& path, const char* mode) noexcept {
     }
 }
 
-bool flushToDisk(std::FILE* file) noexcept {
-    if (file == nullptr || std::fflush(file) != 0) {
-        return false;
-    }
-    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
-    return handle != INVALID_HANDLE_VALUE && FlushFileBuffers(handle) != 0;
-}
-
-bool replaceFile(const std::u16string& source, const std::u16string& target) noexcept {
-    try {
-        return MoveFileExW(wide(nativePath(source)), wide(nativePath(target)),
-                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-    } catch (...) {
-        return false;
-    }
-}
-
-bool removeFile(const std::u16string& path) noexcept {
-    try {
-        return DeleteFileW(wide(nativePath(path))) != 0;
-    } catch (...) {
-        return false;
-    }
-}
-
 std::span<const uint8_t> findResource(ModuleHandle module, int32_t id, ResourceKind kind) noexcept {
     if (module == nullptr) {
         return {};

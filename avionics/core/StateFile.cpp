@@ -2,46 +2,57 @@
 
 #include "host/HostServices.h"
 #include "platform/Platform.h"
+#include "platform/RawFile.h"
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
-#include <memory>
 #include <vector>
 
 namespace avionics {
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* file) const noexcept { std::fclose(file); }
+using platform::RawFile;
+
+// The temporary file beside a state file: its path and ".tmp", kept on the stack.
+class TemporaryPath {
+public:
+    explicit TemporaryPath(std::u16string_view path) noexcept {
+        if (path.size() + SUFFIX.size() > units_.size()) {
+            return;
+        }
+        std::copy(path.begin(), path.end(), units_.begin());
+        std::copy(SUFFIX.begin(), SUFFIX.end(), units_.begin() + static_cast<std::ptrdiff_t>(path.size()));
+        length_ = path.size() + SUFFIX.size();
+    }
+    // Empty when the path is too long for a file name.
+    std::u16string_view view() const noexcept { return {units_.data(), length_}; }
+
+private:
+    static constexpr std::u16string_view SUFFIX = u".tmp";
+    std::array<char16_t, RawFile::MAX_PATH_UNITS> units_{};
+    size_t length_ = 0;
 };
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
-File open(const std::u16string& path, const char* mode) noexcept {
-    return File(platform::openFile(path, mode));
-}
-
-// Reads up to `capacity` bytes; the number read, or -1 on a read error.
-long readUpTo(std::FILE* file, std::byte* data, size_t capacity) noexcept {
-    const size_t got = std::fread(data, 1, capacity, file);
-    return std::ferror(file) != 0 ? -1 : static_cast<long>(got);
-}
-
-// Writes `bytes` into a temporary file beside `path` and then puts it in the place of the old file in
-// one rename. Any failure removes the temporary file and leaves the old file as it was.
-bool replaceContents(const std::u16string& path, std::span<const std::byte> bytes) {
-    const std::u16string temporary = path + u".tmp";
-    File file = open(temporary, "wb");
-    if (!file) {
+// Writes the new contents (`writeBody` puts them into the open file) into a temporary file beside
+// `path` and then puts it in the place of the old file in one rename. Any failure removes the temporary
+// file and leaves the old file as it was. Nothing is allocated: saves happen in frames.
+template <typename WriteBody>
+bool replaceContents(const std::u16string& path, const WriteBody& writeBody) noexcept {
+    const TemporaryPath temporary(path);
+    if (temporary.view().empty()) {
         return false;
     }
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
+    RawFile file = RawFile::createForWriting(temporary.view());
+    if (!file.isOpen()) {
+        return false;
+    }
+    bool written = writeBody(file);
     // On the disk before it takes the old file's place: a power loss must never leave the new name on
     // an empty or short file.
-    written = platform::flushToDisk(file.get()) && written;
-    written = std::fclose(file.release()) == 0 && written;
-    if (!written || !platform::replaceFile(temporary, path)) {
-        platform::removeFile(temporary);
+    written = file.flushToDisk() && written;
+    written = file.close() && written;
+    if (!written || !RawFile::replace(temporary.view(), path)) {
+        RawFile::remove(temporary.view());
         return false;
     }
     return true;
@@ -64,6 +75,8 @@ int32_t getLittleEndian(const std::byte* in) noexcept {
 
 // The largest integer record any device keeps (the DME's two values), with room to spare.
 constexpr size_t MAX_INT32_RECORD = 16;
+// Binary records up to this size are read without allocating.
+constexpr size_t MAX_STACK_RECORD = MAX_INT32_RECORD * 4;
 
 } // namespace
 
@@ -87,8 +100,8 @@ std::u16string StateFile::path(std::string_view fileName) {
 
 bool StateFile::readText(const std::u16string& filePath, std::string& text) {
     text.clear();
-    File file = open(filePath, "rb");
-    if (!file) {
+    RawFile file = RawFile::openForReading(filePath);
+    if (!file.isOpen()) {
         return false;
     }
     // State files are a few hundred bytes; a huge file (or a device that never ends) is read only up
@@ -96,7 +109,7 @@ bool StateFile::readText(const std::u16string& filePath, std::string& text) {
     std::array<std::byte, 512> chunk{};
     long got = 0;
     while (text.size() < MAX_TEXT_BYTES &&
-           (got = readUpTo(file.get(), chunk.data(), std::min(chunk.size(), MAX_TEXT_BYTES - text.size()))) >
+           (got = file.read(std::span(chunk.data(), std::min(chunk.size(), MAX_TEXT_BYTES - text.size())))) >
                0) {
         for (long i = 0; i < got; ++i) {
             text.push_back(static_cast<char>(chunk[static_cast<size_t>(i)]));
@@ -119,33 +132,49 @@ bool StateFile::readText(const std::u16string& filePath, std::string& text) {
 }
 
 bool StateFile::writeText(const std::u16string& filePath, std::string_view text) {
-    std::string bytes;
-    bytes.reserve(text.size() + text.size() / 4 + 2);
-    for (char c : text) {
-        if (c == '\n') {
-            bytes.push_back('\r');
+    return replaceContents(filePath, [text](RawFile& file) noexcept {
+        // Each LF goes out as CR LF, through a chunk on the stack.
+        std::array<std::byte, 512> chunk{};
+        size_t used = 0;
+        for (char c : text) {
+            if (used + 2 > chunk.size()) {
+                if (!file.write(std::span(chunk.data(), used))) {
+                    return false;
+                }
+                used = 0;
+            }
+            if (c == '\n') {
+                chunk[used++] = std::byte{'\r'};
+            }
+            chunk[used++] = static_cast<std::byte>(c);
         }
-        bytes.push_back(c);
-    }
-    return replaceContents(filePath, std::as_bytes(std::span(bytes.data(), bytes.size())));
+        return file.write(std::span(chunk.data(), used));
+    });
 }
 
 bool StateFile::readBinary(const std::u16string& filePath, std::span<std::byte> record) {
-    File file = open(filePath, "rb");
-    if (!file) {
+    RawFile file = RawFile::openForReading(filePath);
+    if (!file.isOpen()) {
         return false;
     }
-    // Read into a scratch copy first so that a short file leaves the caller's record untouched.
-    std::vector<std::byte> scratch(record.size());
-    if (readUpTo(file.get(), scratch.data(), record.size()) != static_cast<long>(record.size())) {
+    // Read into a scratch copy first so that a short file leaves the caller's record untouched; the
+    // devices' records fit the one on the stack.
+    std::array<std::byte, MAX_STACK_RECORD> stackScratch{};
+    std::vector<std::byte> heapScratch;
+    std::span<std::byte> scratch(stackScratch.data(), record.size());
+    if (record.size() > stackScratch.size()) {
+        heapScratch.resize(record.size());
+        scratch = heapScratch;
+    }
+    if (file.read(scratch) != static_cast<long>(record.size())) {
         return false;
     }
-    std::copy_n(scratch.begin(), record.size(), record.begin());
+    std::copy(scratch.begin(), scratch.end(), record.begin());
     return true;
 }
 
 bool StateFile::writeBinary(const std::u16string& filePath, std::span<const std::byte> record) {
-    return replaceContents(filePath, record);
+    return replaceContents(filePath, [record](RawFile& file) noexcept { return file.write(record); });
 }
 
 bool StateFile::readInt32s(const std::u16string& filePath, std::span<int32_t> values) {

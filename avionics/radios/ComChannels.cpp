@@ -3,6 +3,7 @@
 #include "avionics/core/StateFile.h"
 
 #include <algorithm>
+#include <array>
 
 namespace avionics {
 namespace {
@@ -187,7 +188,21 @@ void ComChannels::load(const std::u16string& path) {
     }
 }
 
-bool ComChannels::save(const std::u16string& path) const { return StateFile::writeText(path, fileText()); }
+bool ComChannels::save(const std::u16string& path) const {
+    // A channel is saved in a frame, which allocates nothing: the text is put together on the stack
+    // (stored channels are TEXT_LENGTH characters; anything longer takes the allocating way).
+    std::array<char, COUNT*(TEXT_LENGTH + 1)> text{};
+    size_t used = 0;
+    for (const std::string& channelText : channels_) {
+        if (used + channelText.size() + 1 > text.size()) {
+            return StateFile::writeText(path, fileText());
+        }
+        std::copy(channelText.begin(), channelText.end(), text.begin() + static_cast<std::ptrdiff_t>(used));
+        used += channelText.size();
+        text[used++] = '\n';
+    }
+    return StateFile::writeText(path, std::string_view(text.data(), used));
+}
 
 bool ComChannels::fillEmpty(std::string& text, bool up) {
     if (!text.empty()) {

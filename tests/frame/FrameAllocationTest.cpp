@@ -12,6 +12,7 @@
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/PoweredStack.h"
+#include "tests/support/TestHome.h"
 #include "tests/support/VorListMessage.h"
 
 #include <gtest/gtest.h>
@@ -53,6 +54,7 @@ protected:
         frame.drawLightmap();
     }
 
+    TestHome home; // the state files, read at install and written by the pilot's actions
     host::ImportTable table{0x0F, nullptr, 0, nullptr};
     testing_host::FakeHost host; // the services found by name: time, SimConnect, sound
     frame_tests::QuietPanels panels;
@@ -181,6 +183,69 @@ TEST_F(FrameAllocationTest, TheTranspondersEntriesTestsAndAltimeterDriveAllocate
     EXPECT_EQ(made.allocations, 0u);
     EXPECT_EQ(made.releases, 0u);
     EXPECT_GE(panels.keyEvents - keysBefore, 3 * 400) << "the altimeter was driven at every frame";
+}
+
+// The frames that open a state file: the transponder's VFR code stored (IDENT held in standby, VFR
+// pressed) and recalled (VFR pressed when on), and a COM channel stored in program mode (CHAN held,
+// a channel chosen and edited, CHAN pressed). The files' contents show that each was written and read.
+TEST_F(FrameAllocationTest, FramesThatWriteAndReadStateFilesAllocateNothing) {
+    const int32_t knob = panels.registerName("xpdr_onoff_knob_pos");
+    const int32_t ident = panels.registerName("xpdr_ident_button");
+    const int32_t vfr = panels.registerName("xpdr_vfr_button");
+    const int32_t chan = panels.registerName("Com1ChanSwitch");
+    const int32_t stby = panels.registerName("Com1StbySwitch");
+    const int32_t inner = panels.registerName("Com1FreqInnerKnob");
+    panels.setValue(knob, 1.0); // standby
+    panels.setSimVar("TRANSPONDER CODE", "BCD16", 1, 0x4521);
+    for (int i = 0; i < WARM_UP_FRAMES; ++i) {
+        hostFrame();
+    }
+    auto frames = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            hostFrame();
+        }
+    };
+    auto toggle = [&](int32_t id) {
+        panels.setValue(id, 1.0);
+        frames(2);
+        panels.setValue(id, 0.0);
+        frames(2);
+    };
+    const AllocatorCalls before;
+    panels.setValue(ident, 1.0);
+    frames(2);
+    toggle(vfr); // stores 4521
+    panels.setValue(ident, 0.0);
+    panels.setValue(knob, 3.0); // on
+    frames(2);
+    panels.setValue(vfr, 1.0);
+    frames(1);
+    const uint32_t recalledEvent = panels.lastKeyEvent;
+    const uint32_t recalledCode = panels.lastKeyValue;
+    panels.setValue(vfr, 0.0);
+    frames(2);
+
+    panels.setValue(chan, 1.0);
+    frames(45); // held past 2 s: program mode
+    panels.setValue(chan, 0.0);
+    frames(2);
+    panels.setValue(inner, 1.0); // channel 2
+    frames(2);
+    toggle(stby);                // edit its frequency
+    panels.setValue(inner, 2.0); // one step up
+    frames(2);
+    toggle(chan); // stores the channels
+    const AllocatorCalls made = before.since();
+    EXPECT_EQ(made.allocations, 0u);
+    EXPECT_EQ(made.releases, 0u);
+
+    EXPECT_EQ(TestHome::read(home.file("xpdr")), std::string("\x21\x45\x00\x00", 4));
+    EXPECT_EQ(recalledEvent, 65715u) << "VFR pressed when on sends the stored code";
+    EXPECT_EQ(recalledCode, 0x4521u) << "and not 1200, as without a file";
+    const std::string channels = TestHome::read(home.comFile(1));
+    EXPECT_EQ(channels.size(), 31 * 2 + 9u) << channels; // one stored channel, 31 empty lines, CR LF
+    EXPECT_FALSE(std::filesystem::exists(home.file("xpdr.tmp")));
+    EXPECT_FALSE(std::filesystem::exists(home.file("Com_1.txt.tmp")));
 }
 
 // The ADF's timers and annunciators: ET, a count-down set with the knobs (which then tune nothing),

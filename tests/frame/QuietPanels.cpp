@@ -48,8 +48,10 @@ double varGetThunk(int32_t variable, int32_t unit, int32_t index) {
     gCurrent->record({true, variable, unit, index});
     return gCurrent->simVar(variable, unit, index);
 }
-int32_t keyEventThunk(uint32_t, uint32_t) {
+int32_t keyEventThunk(uint32_t event, uint32_t value) {
     ++gCurrent->keyEvents;
+    gCurrent->lastKeyEvent = event;
+    gCurrent->lastKeyValue = value;
     return 1;
 }
 void lookupVarThunk(void* record) {

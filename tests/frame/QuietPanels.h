@@ -32,6 +32,9 @@ public:
     int32_t simVarId(const char* name);
     double simVar(int32_t variable, int32_t unit, int32_t index) const noexcept;
     int32_t keyEvents = 0;
+    // The last key event sent and its value.
+    uint32_t lastKeyEvent = 0;
+    uint32_t lastKeyValue = 0;
     // What "(A:TITLE, string)" gives through execute_calculator_code.
     std::string title = "Zarnwing 172 Trainer";
 

@@ -128,6 +128,63 @@ TEST_F(StateFileTest, ComStyleTextFileIsWrittenWithCrLfAndReadBackIdentically) {
     EXPECT_FALSE(fs::exists(folder() / "Com_1.txt.tmp"));
 }
 
+// Texts longer than the writer's chunk, with line ends falling on every chunk boundary: every byte
+// arrives, each LF as CR LF.
+TEST_F(StateFileTest, LongTextsAreWrittenWhole) {
+    for (const size_t lineLength : {size_t{0}, size_t{1}, size_t{6}, size_t{509}, size_t{510}, size_t{511}}) {
+        SCOPED_TRACE(lineLength);
+        std::string text;
+        std::string expected;
+        for (int line = 0; line < 40; ++line) {
+            const std::string body(lineLength, static_cast<char>('a' + line % 26));
+            text += body + "\n";
+            expected += body + "\r\n";
+        }
+        text += "no line end";
+        expected += "no line end";
+        ASSERT_TRUE(StateFile::writeText(pathOf("Com_1.txt"), text));
+        EXPECT_EQ(fileBytes(folder() / "Com_1.txt"), expected);
+    }
+}
+
+// Paths come with either separator and any character (UTF-16 on the way in, the file system's UTF-8
+// on disk); a path too long for the bound, or with a zero in it, opens nothing and writes nothing.
+TEST_F(StateFileTest, PathsTakeEitherSeparatorAndAnyCharacterWithinTheirBound) {
+    const std::u16string folderPath = platform::fromUtf8(folder().string());
+    std::u16string mixed = folderPath + u"\\caf\u00e9 \u4e2d \U0001F600";
+    const std::array<int32_t, 1> code{0x7000};
+    ASSERT_TRUE(StateFile::writeInt32s(mixed, code));
+    EXPECT_EQ(fileBytes(folder() / "caf\xc3\xa9 \xe4\xb8\xad \xf0\x9f\x98\x80"),
+              std::string("\x00\x70\x00\x00", 4));
+    std::array<int32_t, 1> back{};
+    ASSERT_TRUE(StateFile::readInt32s(mixed, back));
+    EXPECT_EQ(back, code);
+
+    // An unpaired surrogate is written as U+FFFD, as every other text of the system.
+    ASSERT_TRUE(StateFile::writeInt32s(folderPath + u"/lone" + char16_t{0xD800}, code));
+    EXPECT_TRUE(fs::exists(folder() / "lone\xef\xbf\xbd"));
+
+    // Folders nested deep enough that the path nears the bound, each name within the file system's.
+    fs::path deep = folder();
+    while (deep.string().size() < 800) {
+        deep /= std::string(150, 'd');
+    }
+    fs::create_directories(deep);
+    const std::u16string deepFolder = platform::fromUtf8(deep.string()) + u"/";
+    const std::u16string longest = deepFolder + std::u16string(1024 - 4 - deepFolder.size(), u'x');
+    EXPECT_TRUE(StateFile::writeInt32s(longest, code)) << "the temporary name just fits";
+    EXPECT_EQ(fileBytes(platform::toUtf8(longest)), std::string("\x00\x70\x00\x00", 4));
+    EXPECT_FALSE(StateFile::writeInt32s(longest + u"x", code)) << "its temporary name is past the bound";
+    EXPECT_FALSE(fs::exists(platform::toUtf8(longest + u"x")));
+    const std::u16string withZero = folderPath + u"/a" + char16_t{0} + u"b";
+    EXPECT_FALSE(StateFile::writeInt32s(withZero, code));
+    EXPECT_FALSE(StateFile::readInt32s(withZero, back));
+    EXPECT_FALSE(fs::exists(folder() / "a"));
+    std::string text = "unchanged";
+    EXPECT_FALSE(StateFile::readText(folderPath + u"/" + std::u16string(2000, u'y'), text));
+    EXPECT_TRUE(text.empty());
+}
+
 TEST_F(StateFileTest, TextReadStopsAtItsBound) {
     // A huge file: only its first bytes are read, the rest is never looked at.
     std::string huge = "121.500\r\n";
