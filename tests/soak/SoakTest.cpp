@@ -1,11 +1,9 @@
 // Both built modules, loaded as a host loads them, run for many frames while every host variable they
 // bind (every named variable registered, every simulation variable read) follows a seeded random walk
 // that also visits NaN, both infinities, +-1e308 and denormals. Between frames the host re-sends its
-// VOR list. The run must not crash or trip a sanitizer, allocate nothing from install on (apart from
-// the frames that open a state file, whose stdio stream allocates, and those in which the clock
-// recomposes its lit faces after a light knob moved, with drawing contexts made for it; both are
-// counted and printed), write no variable as NaN or an infinity (the autopilot's servo outputs and
-// every named variable), and keep its memory bounded.
+// VOR list. The run must not crash or trip a sanitizer, allocate nothing from install on (not in the
+// frames that save a state file or recompose the clock's lit faces either), write no variable as NaN or an
+// infinity (the autopilot's servo outputs and every named variable), and keep its memory bounded.
 //
 // 100,000 frames in optimised builds; 4,000 in debug builds, so that the debug suite stays quick. The
 // environment variable ZARN_SOAK_FRAMES sets another count (the long run: ZARN_SOAK_FRAMES=100000).
@@ -18,7 +16,6 @@
 #include "tests/support/PoweredStack.h"
 #include "tests/support/VorListMessage.h"
 
-#include <cairo.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -38,38 +35,17 @@
 #include <vector>
 
 namespace {
-// Files the modules opened: a state file is opened only on a pilot's action (a VFR button, a channel
-// saved), and its stdio stream allocates its buffer; the frames that open one are told apart.
-int gFileOpens = 0;
+// State files the modules saved (each save ends in a rename), for the closing line: the pilot's
+// actions in the walk save the VFR code and COM channels now and then.
+int gRenames = 0;
 } // namespace
 
 // In front of the C library's, for the modules loaded into this program (exported, so that they see it).
-extern "C" __attribute__((visibility("default"))) std::FILE* fopen(const char* path, const char* mode) {
-    using Open = std::FILE* (*)(const char*, const char*);
-    static const auto real = reinterpret_cast<Open>(::dlsym(RTLD_NEXT, "fopen"));
-    ++gFileOpens;
-    return real(path, mode);
-}
-extern "C" __attribute__((visibility("default"))) std::FILE* fopen64(const char* path, const char* mode) {
-    return fopen(path, mode);
-}
-
-// Drawing contexts made while frames run: a frame never needs a new one, but the clock recomposes its
-// lit faces after a light knob moved with contexts made for the purpose (known, and counted apart).
-namespace {
-int gContextsMade = 0;
-} // namespace
-extern "C" __attribute__((visibility("default"))) cairo_t* cairo_create(cairo_surface_t* target) {
-    using Create = cairo_t* (*)(cairo_surface_t*);
-    // The drawing library the modules load (this program itself need not link it).
-    static const Create real = [] {
-        void* cairo = ::dlopen("libcairo.so.2", RTLD_NOW | RTLD_NOLOAD); // loaded with the modules
-        const auto function = reinterpret_cast<Create>(::dlsym(cairo, "cairo_create"));
-        ::dlclose(cairo);
-        return function;
-    }();
-    ++gContextsMade;
-    return real(target);
+extern "C" __attribute__((visibility("default"))) int rename(const char* from, const char* to) noexcept {
+    using Rename = int (*)(const char*, const char*);
+    static const auto real = reinterpret_cast<Rename>(::dlsym(RTLD_NEXT, "rename"));
+    ++gRenames;
+    return real(from, to);
 }
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -347,9 +323,7 @@ TEST(Soak, BothModulesRunOnWhateverTheHostVariablesHold) {
     int servoWrites = 0;
     uint64_t madeAllocations = 0;
     uint64_t madeReleases = 0;
-    int frameswithFiles = 0;
-    int recomposingFrames = 0;
-    uint64_t recomposingAllocations = 0;
+    const int renamesAtStart = gRenames;
     for (int n = 0; n < frames; ++n) {
         for (size_t id = 0; id < named.size(); ++id) {
             // The buses, power switches and the pause flag move seldom and come back to their working
@@ -389,23 +363,11 @@ TEST(Soak, BothModulesRunOnWhateverTheHostVariablesHold) {
             panels.setValue(static_cast<int32_t>(bus), named[bus]);
         }
         // Mostly 18 to 60 frames per second; now and then a long pause.
-        const int opensBefore = gFileOpens;
-        const int contextsBefore = gContextsMade;
         const uint64_t allocations = testing_support::allocationCount();
         const uint64_t releases = testing_support::releaseCount();
         frame(walk.next() % 200 == 0 ? 5000 : 17 + static_cast<int32_t>(walk.next() % 40));
-        const uint64_t allocated = testing_support::allocationCount() - allocations;
-        const uint64_t released = testing_support::releaseCount() - releases;
-        const bool recomposed = gContextsMade != contextsBefore;
-        if (gFileOpens != opensBefore) {
-            ++frameswithFiles; // a state file read or written: its stream's buffer comes and goes
-        } else if (recomposed) {
-            ++recomposingFrames;
-            recomposingAllocations += allocated;
-        } else {
-            madeAllocations += allocated;
-            madeReleases += released;
-        }
+        madeAllocations += testing_support::allocationCount() - allocations;
+        madeReleases += testing_support::releaseCount() - releases;
         for (size_t id = 0; id < named.size(); ++id) {
             if (panels.written(static_cast<int32_t>(id)) &&
                 !std::isfinite(panels.value(static_cast<int32_t>(id)))) {
@@ -430,14 +392,12 @@ TEST(Soak, BothModulesRunOnWhateverTheHostVariablesHold) {
         ADD_FAILURE() << name << " was written as a value that is not a finite number";
     }
     EXPECT_GT(servoWrites, 0) << "the autopilot never flew: its servo outputs went unchecked";
-    std::printf("soak: %d frames, %d servo writes, %d opened a state file, %d recomposed the clock's faces "
-                "(%llu allocations)\n",
-                frames, servoWrites, frameswithFiles, recomposingFrames,
-                static_cast<unsigned long long>(recomposingAllocations));
+    std::printf("soak: %d frames, %d servo writes, %d state files saved\n", frames, servoWrites,
+                gRenames - renamesAtStart);
     for (const int id : nonFiniteServos) {
         ADD_FAILURE() << panels.name(id) << " was written as a value that is not a finite number";
     }
-    // Bounded memory: what the excused frames took they gave back, and the process did not grow
+    // Bounded memory: what the run took it gave back, and the process did not grow
     // (under the address sanitizer freed memory waits in its quarantine, so only the first is asked).
     EXPECT_LE(testing_support::allocationCount() - allocationsAtStart,
               testing_support::releaseCount() - releasesAtStart + 16)
