@@ -13,7 +13,8 @@ namespace platform {
 
 class RawFile {
 public:
-    static constexpr size_t MAX_PATH_UNITS = 1024;
+    // Linux's longest path (PATH_MAX, its terminator not counted); far past Windows' MAX_PATH.
+    static constexpr size_t MAX_PATH_UNITS = 4095;
 
     // Opened for reading; not open when the file cannot be opened.
     static RawFile openForReading(std::u16string_view path) noexcept;

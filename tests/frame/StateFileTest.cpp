@@ -1,5 +1,6 @@
 #include "avionics/core/StateFile.h"
 #include "platform/Platform.h"
+#include "platform/RawFile.h"
 #include "tests/support/FakeHost.h"
 
 #include <dlfcn.h>
@@ -166,12 +167,13 @@ TEST_F(StateFileTest, PathsTakeEitherSeparatorAndAnyCharacterWithinTheirBound) {
 
     // Folders nested deep enough that the path nears the bound, each name within the file system's.
     fs::path deep = folder();
-    while (deep.string().size() < 800) {
+    while (deep.string().size() < platform::RawFile::MAX_PATH_UNITS - 300) {
         deep /= std::string(150, 'd');
     }
     fs::create_directories(deep);
     const std::u16string deepFolder = platform::fromUtf8(deep.string()) + u"/";
-    const std::u16string longest = deepFolder + std::u16string(1024 - 4 - deepFolder.size(), u'x');
+    const std::u16string longest =
+        deepFolder + std::u16string(platform::RawFile::MAX_PATH_UNITS - 4 - deepFolder.size(), u'x');
     EXPECT_TRUE(StateFile::writeInt32s(longest, code)) << "the temporary name just fits";
     EXPECT_EQ(fileBytes(platform::toUtf8(longest)), std::string("\x00\x70\x00\x00", 4));
     EXPECT_FALSE(StateFile::writeInt32s(longest + u"x", code)) << "its temporary name is past the bound";
@@ -181,7 +183,8 @@ TEST_F(StateFileTest, PathsTakeEitherSeparatorAndAnyCharacterWithinTheirBound) {
     EXPECT_FALSE(StateFile::readInt32s(withZero, back));
     EXPECT_FALSE(fs::exists(folder() / "a"));
     std::string text = "unchanged";
-    EXPECT_FALSE(StateFile::readText(folderPath + u"/" + std::u16string(2000, u'y'), text));
+    EXPECT_FALSE(StateFile::readText(
+        folderPath + u"/" + std::u16string(platform::RawFile::MAX_PATH_UNITS, u'y'), text));
     EXPECT_TRUE(text.empty());
 }
 

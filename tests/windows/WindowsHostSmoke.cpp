@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -67,8 +68,26 @@ void elementGenerate(void*, uint32_t) {}
 int32_t triggerKey(uint32_t, uint32_t) { return 1; }
 void lookupVar(void* record) { static_cast<host::ModuleVariable*>(record)->value = 12.0; }
 int32_t unitsEnum(const char*) { return 1; }
-int32_t varEnum(const char*) { return 1; }
-double varGet(int32_t, int32_t, int32_t) { return 0.0; }
+// Simulation variables by name, each 0 until a check sets it.
+std::vector<std::string> gSimNames;
+std::vector<double> gSimValues;
+int32_t varEnum(const char* name) {
+    for (size_t i = 0; i < gSimNames.size(); ++i) {
+        if (gSimNames[i] == name) {
+            return static_cast<int32_t>(i);
+        }
+    }
+    gSimNames.emplace_back(name);
+    gSimValues.push_back(0.0);
+    return static_cast<int32_t>(gSimNames.size() - 1);
+}
+double varGet(int32_t id, int32_t, int32_t) {
+    return id >= 0 && static_cast<size_t>(id) < gSimValues.size() ? gSimValues[static_cast<size_t>(id)] : 0.0;
+}
+void setSimVar(const char* name, double value) { gSimValues[static_cast<size_t>(varEnum(name))] = value; }
+
+// The documents folder the host gives the modules; empty: none, the module asks the shell.
+std::wstring gDocuments;
 int32_t calculator(const char*, double*, int32_t*, const char** text) {
     if (text != nullptr) {
         *text = "Smoke Test Aircraft";
@@ -253,6 +272,99 @@ void smokeAvionics(const std::wstring& folder) {
     check(FreeLibrary(module) != 0, "avionics module unloads");
 }
 
+std::string fileBytes(const std::wstring& path) {
+    std::string bytes;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return "(missing)";
+    }
+    char buffer[256];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) != 0 && got > 0) {
+        bytes.append(buffer, got);
+    }
+    CloseHandle(file);
+    return bytes;
+}
+
+// The transponder's VFR code saved the way a pilot saves it (IDENT held in standby, VFR pressed)
+// through the loaded module, into the documents folder this host gives: the file is written to a
+// temporary file, flushed to the disk (FlushFileBuffers), moved over the old one, and holds the code's
+// four bytes; a second save replaces the first, and no temporary file is left.
+void smokeStateFileSave(const std::wstring& folder) {
+    wchar_t temporary[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temporary);
+    const std::wstring home = std::wstring(temporary) + L"zarn-smoke-" +
+                              std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(GetTickCount());
+    gDocuments = home + L"\\Documents";
+    const std::wstring variant = gDocuments + L"\\Brelk\\FSX\\Zarnwing";
+    for (const std::wstring& part :
+         {home, gDocuments, gDocuments + L"\\Brelk", gDocuments + L"\\Brelk\\FSX", variant}) {
+        CreateDirectoryW(part.c_str(), nullptr);
+    }
+    check(GetFileAttributesW(variant.c_str()) != INVALID_FILE_ATTRIBUTES, "the state folder is made");
+
+    std::vector<void*> panels = makePanels();
+    HMODULE module = nullptr;
+    auto* linkage = loadModule<2>((folder + L"\\Zarn.dll").c_str(), module, panels);
+    if (linkage == nullptr) {
+        return;
+    }
+    const int32_t knob = registerVariable("xpdr_onoff_knob_pos");
+    const int32_t ident = registerVariable("xpdr_ident_button");
+    const int32_t vfr = registerVariable("xpdr_vfr_button");
+    setVariable(knob, 1.0); // standby
+    setSimVar("TRANSPONDER CODE", 0x4521);
+    Surface avionics(1024, 447);
+    Surface lightmap(1024, 447);
+    installGauge(linkage->gauges[0], avionics, false);
+    installGauge(linkage->gauges[1], lightmap, false);
+    auto frames = [&](int count) {
+        for (int frame = 0; frame < count; ++frame) {
+            gClockMs += 33;
+            gCounter += 33000;
+            runService(linkage->gauges[0], host::PANEL_SERVICE_PRE_UPDATE);
+            runService(linkage->gauges[0], host::PANEL_SERVICE_PRE_DRAW);
+        }
+    };
+    auto saveVfrCode = [&](double code) {
+        setSimVar("TRANSPONDER CODE", code);
+        setVariable(ident, 1.0);
+        frames(2);
+        setVariable(vfr, 1.0);
+        frames(2);
+        setVariable(vfr, 0.0);
+        setVariable(ident, 0.0);
+        frames(2);
+    };
+    frames(30);
+    const std::wstring file = variant + L"\\xpdr";
+    saveVfrCode(0x4521);
+    const std::string first = fileBytes(file);
+    check(first == std::string("\x21\x45\x00\x00", 4), "the VFR code is saved as its four bytes");
+    saveVfrCode(0x1234);
+    const std::string second = fileBytes(file);
+    std::printf("state file: %zu bytes, then %zu bytes\n", first.size(), second.size());
+    check(second == std::string("\x34\x12\x00\x00", 4), "a second save replaces the first");
+    check(GetFileAttributesW((file + L".tmp").c_str()) == INVALID_FILE_ATTRIBUTES,
+          "no temporary file is left beside the state file");
+    runService(linkage->gauges[0], host::PANEL_SERVICE_PRE_KILL);
+    runService(linkage->gauges[1], host::PANEL_SERVICE_PRE_KILL);
+    linkage->gauges[0]->killRoutine();
+    linkage->moduleDeinit();
+    check(FreeLibrary(module) != 0, "avionics module unloads after the saves");
+
+    for (const wchar_t* name : {L"\\xpdr", L"\\dme", L"\\Com_1.txt", L"\\Com_2.txt"}) {
+        DeleteFileW((variant + name).c_str());
+    }
+    for (const std::wstring& part :
+         {variant, gDocuments + L"\\Brelk\\FSX", gDocuments + L"\\Brelk", gDocuments, home}) {
+        RemoveDirectoryW(part.c_str());
+    }
+    gDocuments.clear();
+}
+
 void smokeIllumination(const std::wstring& folder) {
     std::vector<void*> panels = makePanels();
     HMODULE module = nullptr;
@@ -293,6 +405,14 @@ void smokeIllumination(const std::wstring& folder) {
 extern "C" __declspec(dllexport) int32_t GaugeHost_clockMs() { return gClockMs; }
 extern "C" __declspec(dllexport) int64_t GaugeHost_performanceCounter() { return gCounter; }
 extern "C" __declspec(dllexport) int64_t GaugeHost_performanceFrequency() { return 1000000; }
+extern "C" __declspec(dllexport) uint32_t GaugeHost_documentsFolder(char16_t* buffer, uint32_t capacity) {
+    const auto length = static_cast<uint32_t>(gDocuments.size());
+    if (buffer != nullptr && capacity > length) {
+        std::copy(gDocuments.begin(), gDocuments.end(), buffer);
+        buffer[length] = u'\0';
+    }
+    return length;
+}
 extern "C" __declspec(dllexport) int32_t GaugeHost_messageBox(const char16_t*, const char16_t*, uint32_t) {
     ++gMessageBoxes;
     return 1;
@@ -305,6 +425,7 @@ int main(int argc, char** argv) {
     std::string folder = argc > 1 ? argv[1] : ".";
     std::wstring wideFolder(folder.begin(), folder.end());
     smokeAvionics(wideFolder);
+    smokeStateFileSave(wideFolder);
     if (argc > 2 && std::string(argv[2]) == "--with-illumination") {
         smokeIllumination(wideFolder);
     }
