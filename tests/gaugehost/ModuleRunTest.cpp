@@ -696,7 +696,7 @@ name = "face"
 screenshot = "face"
 reference = "ref/face_testA.png"
 )";
-    auto runWith = [&](const std::string& text, bool accept) {
+    auto runWith = [&](const std::string& text, bool accept, bool skip = false) {
         test::moduleRecords().clear();
         Host local;
         Scenario parsed = ScenarioParser(&local.state()).parseText(text, "run.toml");
@@ -705,6 +705,7 @@ reference = "ref/face_testA.png"
         options.outDir = out + "/run";
         options.zarnPath = GAUGEHOST_TEST_MODULE;
         options.acceptReferences = accept;
+        options.skipReferences = skip;
         return ScenarioRunner(local, std::move(parsed), options).run();
     };
     const fs::path reference = fs::path(out) / "ref" / "face_testA.png";
@@ -759,6 +760,22 @@ reference = "ref/face_testA.png"
             EXPECT_EQ(result.references.at(0).difference, "face_testA.diff.png");
         }
     }
+
+    // Not judged, the differing picture neither passes nor fails; it is still written, for a
+    // comparison made elsewhere, and the summary says so.
+    const RunResult skipped = runWith(scenario, false, true);
+    EXPECT_EQ(skipped.exitCode, RunResult::Passed) << skipped.error;
+    EXPECT_EQ(skipped.expectationsPassed, 0);
+    EXPECT_EQ(skipped.expectationsSkipped, 1);
+    ASSERT_EQ(skipped.outcomes.size(), 1u);
+    EXPECT_TRUE(skipped.outcomes[0].skipped);
+    EXPECT_NE(skipped.outcomes[0].what.find("not judged (--skip-references)"), std::string::npos);
+    EXPECT_TRUE(fs::exists(fs::path(out) / "run" / "face_testA.png"));
+    EXPECT_FALSE(fs::exists(fs::path(out) / "run" / "face_testA.diff.png"));
+    std::ifstream summaryFile(fs::path(out) / "run" / "summary.json");
+    const nlohmann::json summary = nlohmann::json::parse(summaryFile);
+    EXPECT_EQ(summary["expectations_skipped"], 1);
+    EXPECT_EQ(summary["expectations"][0]["skipped"], true);
 }
 
 TEST(ScreenshotReferenceParsing, MistakesAreNamedWithTheirLine) {

@@ -316,6 +316,11 @@ TEST_F(FlightReportTest, TheVerdictComesFirstAndLinksEachFailureToItsMoment) {
     EXPECT_NE(
         report.render().find("<div class=\"verdict passed\" id=\"verdict\">PASSED: 4 expectations held"),
         std::string::npos);
+    // Pictures not judged are said to be so, not counted as held.
+    report.setVerdict({ReportVerdict::Outcome::Passed, 4, {}, {}, {}, 2});
+    EXPECT_NE(report.render().find("PASSED: 4 expectations held; 2 reference pictures not judged "
+                                   "(--skip-references)</div>"),
+              std::string::npos);
 }
 
 // Markers never cover each other: one row of ticks per kind, ticks close in time are one tick.

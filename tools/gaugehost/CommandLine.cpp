@@ -50,6 +50,8 @@ const char* CommandLine::usage() noexcept {
            "      --strict             a cockpit action on a named variable no module reads is an error\n"
            "      --accept-references  the surfaces at the screenshot expectations become their new\n"
            "                           reference pictures\n"
+           "      --skip-references    the screenshot expectations' pictures are written but not\n"
+           "                           judged (a run whose text is drawn apart from the references')\n"
            "  -q, --quiet              print only errors and failed expectations\n"
            "      --profile            measure the host's own share of the frame time\n"
            "      --print-default-scenario\n"
@@ -119,6 +121,8 @@ bool CommandLine::parse(const std::vector<std::string>& arguments, std::string& 
             strict = true;
         } else if (a == "--accept-references") {
             acceptReferences = true;
+        } else if (a == "--skip-references") {
+            skipReferences = true;
         } else if (a == "--list-named") {
             listNamed = true;
         } else if (a == "--no-screenshots") {
@@ -191,6 +195,10 @@ bool CommandLine::parse(const std::vector<std::string>& arguments, std::string& 
         if (!ok) {
             return false;
         }
+    }
+    if (acceptReferences && skipReferences) {
+        error = "--accept-references and --skip-references exclude each other";
+        return false;
     }
     if (port && !serve) {
         error = "--port goes with --serve";

@@ -19,6 +19,7 @@ struct CommandLine {
     bool quiet = false;
     bool strict = false; // warnings about the scenario's own mistakes are errors
     bool acceptReferences = false;
+    bool skipReferences = false; // the pictures are written, not judged (a run on another system)
     bool profile = false;
     bool printDefaultScenario = false;
     bool listVariables = false;

@@ -86,7 +86,11 @@ void printSummary(const RunResult& result, const RunOptions& options, Host& host
                 result.screenshots.size(), options.outDir.c_str(),
                 static_cast<long long>(host.log().recordCount()),
                 static_cast<long long>(host.warningCount()));
-    std::printf("  expectations: %d passed, %zu failed\n", result.expectationsPassed, result.failures.size());
+    std::printf("  expectations: %d passed, %zu failed", result.expectationsPassed, result.failures.size());
+    if (result.expectationsSkipped > 0) {
+        std::printf(", %d reference picture(s) not judged (--skip-references)", result.expectationsSkipped);
+    }
+    std::printf("\n");
     if (profile && result.frames > 0) {
         const double frames = static_cast<double>(result.frames);
         const double wall = static_cast<double>(result.frameNanos);
@@ -172,6 +176,7 @@ int run(const CommandLine& command) {
     options.profiling = command.profile;
     options.strict = command.strict;
     options.acceptReferences = command.acceptReferences;
+    options.skipReferences = command.skipReferences;
     options.frameRate = command.frameRate;
     options.duration = command.duration;
 

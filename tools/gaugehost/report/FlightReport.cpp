@@ -309,6 +309,10 @@ void FlightReport::renderVerdict(std::string& out) const {
     } else {
         out += "ERROR: the run stopped";
     }
+    if (v.skipped > 0) {
+        out += "; " + std::to_string(v.skipped) + " reference picture" + (v.skipped == 1 ? "" : "s") +
+               " not judged (--skip-references)";
+    }
     out += "</div>\n";
     if (!v.error.empty()) {
         out += "<ul class=\"failures\"><li>" + SvgPlot::escape(v.error) + "</li></ul>\n";

@@ -39,6 +39,7 @@ struct ReportVerdict {
     std::vector<Failure> failures;
     std::string error;
     std::vector<std::string> warnings;
+    int skipped = 0; // reference pictures not judged (--skip-references)
 };
 
 // A screenshot that differs from its reference picture: the three pictures side by side.

@@ -212,6 +212,7 @@ void ReportBuilder::build(FlightReport& report, const Inputs& inputs) {
     report.setTitle("Flight report: " + scenario.file);
     ReportVerdict verdict;
     verdict.passed = result.expectationsPassed;
+    verdict.skipped = result.expectationsSkipped;
     verdict.outcome = !result.error.empty()      ? ReportVerdict::Outcome::Error
                       : !result.failures.empty() ? ReportVerdict::Outcome::Failed
                                                  : ReportVerdict::Outcome::Passed;

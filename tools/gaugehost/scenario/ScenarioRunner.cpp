@@ -853,8 +853,8 @@ std::string ScenarioRunner::referencePath(const Expectation& e) const {
 
 void ScenarioRunner::readReferences() {
     references_.assign(scenario_.expectations.size(), {});
-    if (options_.acceptReferences) {
-        return; // the surfaces become the references: nothing to read
+    if (options_.acceptReferences || options_.skipReferences) {
+        return; // the surfaces become the references, or are not judged: nothing to read
     }
     for (size_t i = 0; i < scenario_.expectations.size(); ++i) {
         const Expectation& e = scenario_.expectations[i];
@@ -902,6 +902,19 @@ void ScenarioRunner::checkReference(const Expectation& e) {
         manifest_.add(outcome.actual);
         writer().write(options_.outDir + "/" + outcome.actual, surface->pixels(), surface->width(),
                        surface->height(), surface->stride(), context + outcome.actual);
+    }
+    if (options_.skipReferences) {
+        outcome.ok = outcome.skipped = true;
+        result_.references.push_back(outcome);
+        ++result_.expectationsSkipped;
+        const std::string what = subject + ": not judged (--skip-references)";
+        result_.outcomes.push_back({e.where, true, host_.clock().seconds(), what, std::nullopt, true});
+        host_.log()
+            .record("expectation")
+            .field("skipped", true)
+            .field("where", location(e.where))
+            .field("what", what);
+        return;
     }
     const std::string difference = e.screenshot + "_" + e.gauge + ".diff.png";
     manifest_.add(difference);
@@ -1247,6 +1260,9 @@ void ScenarioRunner::writeSummary() {
         if (o.reachedAt) {
             outcomes += ", \"reached_at\": " + formatNumber(*o.reachedAt);
         }
+        if (o.skipped) {
+            outcomes += ", \"skipped\": true";
+        }
         outcomes += ", \"what\": ";
         EventLog::appendJsonString(outcomes, o.what);
         outcomes += "}";
@@ -1260,9 +1276,13 @@ void ScenarioRunner::writeSummary() {
         << ",\n  \"wall_seconds\": " << formatNumber(result_.wallSeconds)
         << ",\n  \"times_real_time\": " << formatNumber(speed)
         << ",\n  \"expectations_passed\": " << result_.expectationsPassed
-        << ",\n  \"expectations_failed\": " << result_.failures.size() << ",\n  \"failures\": [" << failures
-        << "],\n  \"expectations\": [" << outcomes << (outcomes.empty() ? "" : "\n  ")
-        << "],\n  \"screenshots\": [" << shots << "],\n  \"warnings\": " << host_.warningCount()
+        << ",\n  \"expectations_failed\": " << result_.failures.size()
+        << (result_.expectationsSkipped > 0
+                ? ",\n  \"expectations_skipped\": " + std::to_string(result_.expectationsSkipped)
+                : std::string())
+        << ",\n  \"failures\": [" << failures << "],\n  \"expectations\": [" << outcomes
+        << (outcomes.empty() ? "" : "\n  ") << "],\n  \"screenshots\": [" << shots
+        << "],\n  \"warnings\": " << host_.warningCount()
         << ",\n  \"modules_unloaded\": " << (result_.allUnloaded ? "true" : "false")
         << ",\n  \"exit_code\": " << result_.exitCode << "\n}\n";
 }

@@ -30,6 +30,7 @@ struct ExpectationOutcome {
     double checkedAt = 0.0; // the virtual time it was judged
     std::string what;
     std::optional<double> reachedAt; // `reaches`: the first frame inside the band
+    bool skipped = false;            // not judged (--skip-references); neither passed nor failed
 };
 
 // A gauge's surface compared with its reference picture.
@@ -42,6 +43,7 @@ struct ReferenceOutcome {
     std::string difference; // where they differ, in the output folder (file name); empty when same
     bool ok = false;
     bool accepted = false; // the surface became the new reference
+    bool skipped = false;  // written, not judged (--skip-references)
 };
 
 struct RunResult {
@@ -53,6 +55,7 @@ struct RunResult {
     std::vector<ExpectationOutcome> outcomes; // every expectation, in the order judged
     std::vector<ReferenceOutcome> references;
     int expectationsPassed = 0;
+    int expectationsSkipped = 0;
     int64_t frames = 0;
     double virtualSeconds = 0.0;
     double wallSeconds = 0.0;
@@ -82,6 +85,10 @@ struct RunOptions {
     bool profiling = false;
     bool strict = false; // the scenario's likely mistakes (warnings) fail the run as scenario errors
     bool acceptReferences = false; // the surfaces become the screenshot expectations' new references
+    // The screenshot expectations' pictures are written but not judged: for a run on a system that
+    // draws text apart from the references (the Windows build under Wine), whose pictures are
+    // compared with another run's instead.
+    bool skipReferences = false;
     std::optional<double> frameRate;
     std::optional<double> duration;
     // Hooks for the parts of a run that live outside the host (the world): after the initial
