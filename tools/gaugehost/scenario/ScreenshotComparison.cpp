@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 
 namespace gaugehost {
 namespace {
@@ -72,6 +73,9 @@ ScreenshotComparison::Outcome ScreenshotComparison::compare(const Surface& actua
     for (int y = 0; y < height; ++y) {
         const uint32_t* have = rowOf(actual, y);
         const uint32_t* want = wanted + static_cast<size_t>(y) * static_cast<size_t>(width);
+        if (std::memcmp(have, want, static_cast<size_t>(width) * sizeof(uint32_t)) == 0) {
+            continue; // most rows are alike to the bit
+        }
         for (int x = 0; x < width; ++x) {
             outcome.differing += alike(have[x], want[x], tolerance) ? 0 : 1;
         }
