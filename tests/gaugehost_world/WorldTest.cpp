@@ -3,6 +3,7 @@
 // the electrical system and the air, the scenario sections, and a whole run that writes its trace
 // and report without allocating per frame.
 #include "MarkupChecker.h"
+#include "tests/support/AllocationCounter.h"
 
 #include "tests/support/ScratchFolder.h"
 #include "tools/gaugehost/host/Host.h"
@@ -17,48 +18,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <new>
 #include <sstream>
-
-namespace {
-
-std::atomic<long> allocations{0};
-
-} // namespace
-
-// Counts every allocation of the test program, for the frames-do-not-allocate check. Every form
-// of new and delete is replaced, so each pair meets the same allocator.
-namespace {
-
-void* counted(std::size_t size) noexcept {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size == 0 ? 1 : size);
-}
-
-void* countedOrThrow(std::size_t size) {
-    if (void* p = counted(size)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-
-} // namespace
-
-void* operator new(std::size_t size) { return countedOrThrow(size); }
-void* operator new[](std::size_t size) { return countedOrThrow(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return counted(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return counted(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace gaugehost::world {
 namespace {
@@ -320,9 +284,9 @@ TEST_F(WorldTest, FramesDoNotAllocate) {
     named("ApDisableAileron", 1.0);
     named("AileronPosition", -5.0);
     fly(2.0); // first rows, the trace file opened
-    const long before = allocations.load();
+    const uint64_t before = testing_support::allocationCount();
     fly(50.0);
-    EXPECT_EQ(allocations.load() - before, 0);
+    EXPECT_EQ(testing_support::allocationCount() - before, 0u);
     EXPECT_GE(world.recorder().trace().rowCount(), 500u); // every 0.1 s
 }
 
@@ -396,6 +360,16 @@ TEST_F(WorldDataSetTest, TheFacilityListGrowsAsTheAircraftFlies) {
     EXPECT_EQ(sent[2].ident, "NTH");
     fly(World::navaidSelectionSeconds);
     EXPECT_EQ(world.navaids().navaids().size(), 4u); // each station joins once
+}
+
+// The stations near the aircraft are looked for every few seconds; while none joins, that costs
+// the frames no allocation either.
+TEST_F(WorldDataSetTest, LookingForStationsThatDoNotJoinDoesNotAllocate) {
+    fly(1.0); // the first rows, the trace file opened
+    const uint64_t before = testing_support::allocationCount();
+    fly(3 * World::navaidSelectionSeconds);
+    EXPECT_EQ(testing_support::allocationCount() - before, 0u);
+    EXPECT_FALSE(inWorld("NTH"));
 }
 
 TEST(WorldDataSetReaderTest, TheWorldSectionNamesItsMistakes) {

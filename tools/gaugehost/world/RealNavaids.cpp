@@ -279,6 +279,13 @@ std::string RealNavaids::builtInPath() {
 std::vector<NearbyNavaid> RealNavaids::near(const std::vector<Navaid>& navaids, const GeoPoint& point,
                                             double radiusNm) {
     std::vector<NearbyNavaid> result;
+    near(navaids, point, radiusNm, result);
+    return result;
+}
+
+void RealNavaids::near(const std::vector<Navaid>& navaids, const GeoPoint& point, double radiusNm,
+                       std::vector<NearbyNavaid>& result) {
+    result.clear();
     // No great circle between two points is shorter than the arc between their latitudes: stations
     // beyond that are passed over without the trigonometry (the world looks every few seconds through
     // some ten thousand of them). The margin keeps rounding from dropping one on the radius itself.
@@ -292,10 +299,11 @@ std::vector<NearbyNavaid> RealNavaids::near(const std::vector<Navaid>& navaids, 
             result.push_back({&navaid, distance, GreatCircle::bearingDegrees(point, navaid.position)});
         }
     }
-    std::stable_sort(result.begin(), result.end(), [](const NearbyNavaid& a, const NearbyNavaid& b) {
-        return a.distanceNm < b.distanceNm;
+    // Nearest first, equal distances in the file's order; sorted in place (a stable sort would take
+    // a buffer each time).
+    std::sort(result.begin(), result.end(), [](const NearbyNavaid& a, const NearbyNavaid& b) {
+        return a.distanceNm < b.distanceNm || (a.distanceNm == b.distanceNm && a.navaid < b.navaid);
     });
-    return result;
 }
 
 std::string RealNavaids::describe(const NearbyNavaid& nearby) {

@@ -57,6 +57,9 @@ public:
     // The stations within `radiusNm` of `point`, nearest first.
     static std::vector<NearbyNavaid> near(const std::vector<Navaid>& navaids, const GeoPoint& point,
                                           double radiusNm);
+    // The same into `result` (emptied first), which keeps its capacity from one search to the next.
+    static void near(const std::vector<Navaid>& navaids, const GeoPoint& point, double radiusNm,
+                     std::vector<NearbyNavaid>& result);
     // One line for a listing: ident, type, frequency (MHz for VHF, kHz for an NDB), distance, bearing.
     static std::string describe(const NearbyNavaid& nearby);
 };

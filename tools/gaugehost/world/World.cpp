@@ -82,6 +82,7 @@ void World::loadNavaidDataSet(const WorldSettings& settings, const Scenario& sce
     }
     dataSetFile_ = settings.navaidFile;
     dataSetTaken_.assign(dataSet_.navaids.size(), false);
+    nearby_.reserve(dataSet_.navaids.size()); // the searches as the aircraft flies allocate nothing
 }
 
 bool World::takeDataSetNavaidsNear(const GeoPoint& position) {
@@ -89,7 +90,8 @@ bool World::takeDataSetNavaidsNear(const GeoPoint& position) {
         return false;
     }
     bool joined = false;
-    for (const NearbyNavaid& nearby : RealNavaids::near(dataSet_.navaids, position, navaidRadiusNm_)) {
+    RealNavaids::near(dataSet_.navaids, position, navaidRadiusNm_, nearby_);
+    for (const NearbyNavaid& nearby : nearby_) {
         const auto index = static_cast<size_t>(nearby.navaid - dataSet_.navaids.data());
         if (dataSetTaken_[index]) {
             continue;
