@@ -6,6 +6,8 @@
 //
 // A write goes to a temporary file next to the target, which then replaces the old file in one
 // rename, so a crash or a full disk in the middle of a write never leaves a half-written or empty file.
+// Writes and binary reads allocate nothing (the files go through the OS's own calls, the bytes through
+// buffers on the stack), so a device may save or recall its state in a frame.
 #include <cstddef>
 #include <cstdint>
 #include <span>
