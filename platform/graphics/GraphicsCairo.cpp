@@ -240,10 +240,10 @@ Status drawScaled(native::Graphics* graphics, cairo_surface_t* source, const Rec
     return Status::Ok;
 }
 
-// cairo's constant alpha as the 8-bit mask it composites with: the alpha taken to 16 bits, rounded,
-// then its high byte.
+// cairo's constant alpha as the 8-bit mask it composites with: the alpha taken to 16 bits, rounded
+// with cairo's own arithmetic (the alpha is in (0, 1)), then its high byte.
 uint32_t alphaMaskByte(double alpha) {
-    const auto alpha16 = static_cast<uint32_t>(alpha * 65535.0 + 0.5);
+    const auto alpha16 = static_cast<uint32_t>(alpha * 65535.0 + 0.5); // NOLINT(bugprone-incorrect-roundings)
     return alpha16 >> 8;
 }
 
