@@ -1,11 +1,17 @@
 // Scenario files: what a good one turns into, and the file, line and reason for a bad one.
 #include "tools/gaugehost/scenario/ScenarioParser.h"
+#include "tests/support/ScratchFolder.h"
 #include "tools/gaugehost/host/Host.h"
 #include "tools/gaugehost/scenario/DefaultScenario.h"
 #include "tools/gaugehost/scenario/ScenarioError.h"
+#include "tools/gaugehost/system/UserFile.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace gaugehost {
@@ -310,6 +316,45 @@ TEST(ScenarioFiles, AMissingFileIsAnError) {
     } catch (const ScenarioError& error) {
         EXPECT_NE(std::string(error.what()).find("/nonexistent/scenario.toml: cannot open"),
                   std::string::npos);
+    }
+}
+
+// What a user may name as the scenario but is no scenario: each refused at once, before it is read
+// (a FIFO would block the open, /dev/zero and a huge file would be read into all memory).
+TEST(ScenarioFiles, WhatIsNotARegularFileOfASaneSizeIsRefusedAtOnce) {
+    namespace fs = std::filesystem;
+    const fs::path folder = testing_host::scratchFolder();
+    const fs::path fifo = folder / "fifo.toml";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path huge = folder / "huge.toml";
+    std::ofstream(huge) << "# a comment\n";
+    fs::resize_file(huge, UserFile::scenarioLimit + 1); // sparse: no disk is used
+    const struct {
+        fs::path path;
+        const char* reason;
+    } cases[] = {
+        {folder, "is a folder, not a file"},
+        {fifo, "is not a regular file"},
+        {"/dev/zero", "is not a regular file"},
+        {huge, "is larger than 16 MiB"},
+    };
+    Host host;
+    for (const auto& c : cases) {
+        try {
+            ScenarioParser(&host.state()).parseFile(c.path.string());
+            ADD_FAILURE() << "accepted " << c.path;
+        } catch (const ScenarioError& error) {
+            EXPECT_EQ(std::string(error.what()).rfind(c.path.string() + ": " + c.reason, 0), 0u)
+                << error.what();
+        }
+    }
+    // At the bound the file is read and judged as TOML (its zeros are no scenario, on line 2).
+    fs::resize_file(huge, UserFile::scenarioLimit);
+    try {
+        ScenarioParser(&host.state()).parseFile(huge.string());
+        ADD_FAILURE() << "zeros accepted as a scenario";
+    } catch (const ScenarioError& error) {
+        EXPECT_EQ(error.line(), 2) << error.what();
     }
 }
 

@@ -119,6 +119,18 @@ TEST(RealNavaids, AHeaderWithoutAColumnTheStationsNeedIsRefused) {
     EXPECT_THROW(RealNavaids::readFile("/nonexistent/navaids.csv"), std::runtime_error);
 }
 
+// A data set is read whole: a folder or a device named in its place is refused, not read for ever.
+TEST(RealNavaids, WhatIsNotARegularFileIsRefused) {
+    for (const char* path : {"/dev/zero", "/"}) {
+        try {
+            RealNavaids::readFile(path);
+            ADD_FAILURE() << "read " << path;
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()).rfind(std::string(path) + ": is ", 0), 0u) << error.what();
+        }
+    }
+}
+
 TEST(RealNavaids, RangeFollowsUsageClassThenPower) {
     struct Row {
         const char* usage;

@@ -1,4 +1,5 @@
 #include "tools/gaugehost/scenario/ScenarioParser.h"
+#include "tools/gaugehost/system/UserFile.h"
 
 #include "tools/gaugehost/scenario/DefaultScenario.h"
 
@@ -1009,13 +1010,13 @@ Scenario ScenarioParser::parseText(std::string_view text, const std::string& sou
 }
 
 Scenario ScenarioParser::parseFile(const std::string& path) const {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw ScenarioError(path, 0, "cannot open the scenario file");
+    std::string text;
+    try {
+        text = UserFile::read(path, UserFile::scenarioLimit);
+    } catch (const UserFileError& error) {
+        throw ScenarioError(path, 0, error.reason());
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    Scenario scenario = parseText(text.str(), path);
+    Scenario scenario = parseText(text, path);
     scenario.folder = std::filesystem::path(path).parent_path().string();
     // An aircraft folder is named relative to the scenario file.
     const std::string& folder = scenario.aircraftFolder;

@@ -1,5 +1,7 @@
 #include "tools/gaugehost/scenario/ScreenshotComparison.h"
 
+#include "tools/gaugehost/system/UserFile.h"
+
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -44,7 +46,13 @@ ScreenshotComparison::Reference ScreenshotComparison::read(const std::string& re
     Reference reference;
     reference.path = referencePath;
     std::string reason;
-    reference.picture = os::readPng(referencePath, reason);
+    try {
+        // The picture library opens the file by its path: what it would be handed is checked first.
+        UserFile::check(referencePath, UserFile::pictureLimit);
+        reference.picture = os::readPng(referencePath, reason);
+    } catch (const UserFileError& error) {
+        reason = error.reason();
+    }
     if (!reference.picture) {
         reference.problem = "cannot read the reference " + referencePath + ": " + reason;
     }

@@ -1,5 +1,6 @@
 #include "tools/gaugehost/world/RealNavaids.h"
 
+#include "tools/gaugehost/system/UserFile.h"
 #include "tools/gaugehost/world/Angles.h"
 #include "tools/gaugehost/world/CsvReader.h"
 #include "tools/gaugehost/world/GreatCircle.h"
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 
 namespace gaugehost::world {
@@ -261,10 +263,7 @@ RealNavaidFile RealNavaids::read(std::istream& in, const std::string& sourceName
 }
 
 RealNavaidFile RealNavaids::readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw std::runtime_error(path + ": cannot be opened");
-    }
+    std::istringstream in(UserFile::read(path, UserFile::navaidDataLimit));
     return read(in, path);
 }
 

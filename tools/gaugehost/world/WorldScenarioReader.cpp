@@ -2,6 +2,7 @@
 
 #include "tools/gaugehost/scenario/ScenarioError.h"
 #include "tools/gaugehost/scenario/ScenarioSection.h"
+#include "tools/gaugehost/system/UserFile.h"
 #include "tools/gaugehost/world/Angles.h"
 #include "tools/gaugehost/world/NavaidTable.h"
 #include "tools/gaugehost/world/RealNavaids.h"
@@ -218,13 +219,13 @@ WorldSettings WorldScenarioReader::read(const toml::table& root, const std::stri
 }
 
 WorldSettings WorldScenarioReader::readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw ScenarioError(path, 0, "cannot open the scenario file");
+    std::string text;
+    try {
+        text = UserFile::read(path, UserFile::scenarioLimit);
+    } catch (const UserFileError& error) {
+        throw ScenarioError(path, 0, error.reason());
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return readText(text.str(), path);
+    return readText(text, path);
 }
 
 Navaid WorldScenarioReader::fromStation(const VorStation& station) {
