@@ -50,6 +50,14 @@ struct Action {
     uint32_t eventId = 0;
     uint32_t data = 0;
     bool pause = true;
+
+    // When the action's last change is made: the last step, or the release of a press.
+    double end() const {
+        if (type == Type::Step) {
+            return at + interval * (count - 1);
+        }
+        return type == Type::Press ? at + hold : at;
+    }
 };
 
 struct Screenshot {

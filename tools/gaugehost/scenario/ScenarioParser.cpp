@@ -576,13 +576,13 @@ void Reader::readAction(Section& s, Scenario& scenario) {
             s.fail(*s.find("count"), "\"count\" must be between 1 and 100000");
         }
         action.count = static_cast<int>(count);
-        action.interval = s.positive("interval", 0.1);
+        action.interval = s.span("interval", 0.1);
     } else if (s.has("press") || s.has("press_simvar")) {
         action.type = Action::Type::Press;
         action.target = variableOf(s, "press", "press_simvar");
         action.value = s.value("value", 1.0);
         action.released = s.value("released", 0.0);
-        action.hold = s.positive("hold", 0.2);
+        action.hold = s.span("hold", 0.2);
     } else if (s.has("release") || s.has("release_simvar")) {
         action.type = Action::Type::Set;
         action.target = variableOf(s, "release", "release_simvar");
@@ -601,6 +601,11 @@ void Reader::readAction(Section& s, Scenario& scenario) {
         action.pause = s.boolean("pause").value_or(true);
     }
     s.finish();
+    // Each of at, hold and interval is bounded on its own; together they must still end in a run.
+    if (action.end() > maxScenarioDuration) {
+        s.failHere("this action ends at " + formatSeconds(action.end()) + ", after the longest run (" +
+                   formatSeconds(maxScenarioDuration) + "); make it shorter or start it earlier");
+    }
     scenario.actions.push_back(std::move(action));
 }
 
@@ -1040,13 +1045,7 @@ std::string VariableRef::describe() const {
 
 void Scenario::forEachTimedEntry(const std::function<void(const TimedEntry&)>& visit) const {
     for (const Action& a : actions) {
-        double end = a.at;
-        if (a.type == Action::Type::Step) {
-            end += a.interval * (a.count - 1);
-        } else if (a.type == Action::Type::Press) {
-            end += a.hold;
-        }
-        visit({end, a.where});
+        visit({a.end(), a.where});
     }
     for (const Screenshot& s : screenshotsAt) {
         visit({s.at, s.where});

@@ -148,6 +148,15 @@ public:
         }
         return value;
     }
+    // A length of time within a run: more than 0, at most the longest run.
+    double span(std::string_view key, double fallback) {
+        const double value = positive(key, fallback);
+        if (value > maxScenarioDuration) {
+            fail(*find(key), where(key) + " must be at most " +
+                                 std::to_string(static_cast<int>(maxScenarioDuration)) + " seconds");
+        }
+        return value;
+    }
     double positive(std::string_view key, double fallback) {
         auto value = number(key);
         if (value && !(*value > 0.0)) {
