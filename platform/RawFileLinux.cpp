@@ -1,7 +1,9 @@
 #include "platform/RawFile.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -85,17 +87,48 @@ RawFile RawFile::openForReading(std::u16string_view path) noexcept {
     if (native.text() == nullptr) {
         return {};
     }
-    const int opened = openRetrying(native.text(), O_RDONLY | O_CLOEXEC, 0);
-    return opened < 0 ? RawFile() : RawFile(opened);
+    // Without O_NONBLOCK the open of a FIFO waits for a writer that may never come. Only after the
+    // open does the descriptor say what the name stood for: a regular file is kept, anything else
+    // closed unread (a FIFO's or a device's read could wait, or never end).
+    const int opened = openRetrying(native.text(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0);
+    if (opened < 0) {
+        return {};
+    }
+    struct stat info {};
+    if (::fstat(opened, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(opened);
+        return {};
+    }
+    return RawFile(opened);
 }
 
-RawFile RawFile::createForWriting(std::u16string_view path) noexcept {
+RawFile RawFile::createNew(std::u16string_view path, bool& nameTaken) noexcept {
+    nameTaken = false;
     const NativePath native(path);
     if (native.text() == nullptr) {
         return {};
     }
-    const int opened = openRetrying(native.text(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    return opened < 0 ? RawFile() : RawFile(opened);
+    // O_EXCL makes the name's owner this call alone: an existing entry of any kind, a symbolic link
+    // included (O_EXCL never follows one), fails with EEXIST instead of being opened.
+    const int opened =
+        openRetrying(native.text(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (opened < 0) {
+        nameTaken = errno == EEXIST;
+        return {};
+    }
+    return RawFile(opened);
+}
+
+uint64_t RawFile::randomBits() noexcept {
+    uint64_t bits = 0;
+    if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof bits)) {
+        return bits;
+    }
+    // The kernel's pool not ready yet (early boot).
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return mixedBits(static_cast<uint64_t>(::getpid()),
+                     static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec));
 }
 
 bool RawFile::replace(std::u16string_view source, std::u16string_view target) noexcept {

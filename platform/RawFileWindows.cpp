@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <bcrypt.h>
+
 namespace platform {
 namespace {
 
@@ -35,6 +37,17 @@ intptr_t valueOf(HANDLE handle) noexcept { return reinterpret_cast<intptr_t>(han
 // Reads and writes go in pieces that a DWORD count can carry.
 constexpr size_t MAX_PIECE = 1u << 30;
 
+// A named pipe that the path leads to may act on behalf of whoever opens it; anonymous
+// impersonation leaves it nothing to act with.
+constexpr DWORD NO_IMPERSONATION = SECURITY_SQOS_PRESENT | SECURITY_ANONYMOUS;
+
+// Only a file on a disk is read or written: a pipe's or a device's read can wait, or never end.
+bool isDiskFile(HANDLE handle) noexcept {
+    BY_HANDLE_FILE_INFORMATION information{};
+    return GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &information) != 0 &&
+           (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
 } // namespace
 
 RawFile RawFile::openForReading(std::u16string_view path) noexcept {
@@ -42,19 +55,52 @@ RawFile RawFile::openForReading(std::u16string_view path) noexcept {
     if (native.text() == nullptr) {
         return {};
     }
-    const HANDLE opened = CreateFileW(native.text(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    return opened == INVALID_HANDLE_VALUE ? RawFile() : RawFile(valueOf(opened));
+    const HANDLE opened =
+        CreateFileW(native.text(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                    FILE_ATTRIBUTE_NORMAL | NO_IMPERSONATION, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) {
+        return {};
+    }
+    if (!isDiskFile(opened)) {
+        CloseHandle(opened);
+        return {};
+    }
+    return RawFile(valueOf(opened));
 }
 
-RawFile RawFile::createForWriting(std::u16string_view path) noexcept {
+RawFile RawFile::createNew(std::u16string_view path, bool& nameTaken) noexcept {
+    nameTaken = false;
     const NativePath native(path);
     if (native.text() == nullptr) {
         return {};
     }
-    const HANDLE opened = CreateFileW(native.text(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
-    return opened == INVALID_HANDLE_VALUE ? RawFile() : RawFile(valueOf(opened));
+    // CREATE_NEW fails on any existing name, and with FILE_FLAG_OPEN_REPARSE_POINT a link at the name is
+    // the name itself, never the place it leads to.
+    const HANDLE opened =
+        CreateFileW(native.text(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT | NO_IMPERSONATION, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        nameTaken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+        return {};
+    }
+    if (!isDiskFile(opened)) {
+        // A device name ("NUL", "COM1") opens the device, which no one created here: left as it is.
+        CloseHandle(opened);
+        return {};
+    }
+    return RawFile(valueOf(opened));
+}
+
+uint64_t RawFile::randomBits() noexcept {
+    uint64_t bits = 0;
+    if (BCRYPT_SUCCESS(BCryptGenRandom(nullptr, reinterpret_cast<PUCHAR>(&bits), sizeof bits,
+                                       BCRYPT_USE_SYSTEM_PREFERRED_RNG))) {
+        return bits;
+    }
+    LARGE_INTEGER ticks{};
+    QueryPerformanceCounter(&ticks);
+    return mixedBits(GetCurrentProcessId(), static_cast<uint64_t>(ticks.QuadPart));
 }
 
 bool RawFile::replace(std::u16string_view source, std::u16string_view target) noexcept {

@@ -13,36 +13,64 @@ namespace {
 
 using platform::RawFile;
 
-// The temporary file beside a state file: its path and ".tmp", kept on the stack.
+// The temporary file of a save: the state file's path, a dot, 16 hexadecimal digits of a random
+// number and ".tmp", kept on the stack. A fixed name could be planted beforehand (a link to another of
+// the user's files, a pipe) or left behind by a save that was killed; a fresh name for every save,
+// created only if nothing stands there yet, is neither.
 class TemporaryPath {
 public:
-    explicit TemporaryPath(std::u16string_view path) noexcept {
-        if (path.size() + SUFFIX.size() > units_.size()) {
+    explicit TemporaryPath(std::u16string_view path) noexcept : pathLength_(path.size()) {
+        if (path.size() + SUFFIX_LENGTH > units_.size()) {
+            pathLength_ = 0;
             return;
         }
         std::copy(path.begin(), path.end(), units_.begin());
-        std::copy(SUFFIX.begin(), SUFFIX.end(), units_.begin() + static_cast<std::ptrdiff_t>(path.size()));
-        length_ = path.size() + SUFFIX.size();
     }
-    // Empty when the path is too long for a file name.
-    std::u16string_view view() const noexcept { return {units_.data(), length_}; }
+    // A new random name; false when the path is too long for one.
+    bool renew() noexcept {
+        if (pathLength_ == 0) {
+            return false;
+        }
+        static constexpr std::u16string_view DIGITS = u"0123456789abcdef";
+        uint64_t bits = RawFile::randomBits();
+        char16_t* out = units_.data() + pathLength_;
+        *out++ = u'.';
+        for (int i = 0; i < 16; ++i, bits >>= 4) {
+            *out++ = DIGITS[bits & 0xFu];
+        }
+        std::copy(EXTENSION.begin(), EXTENSION.end(), out);
+        return true;
+    }
+    std::u16string_view view() const noexcept { return {units_.data(), pathLength_ + SUFFIX_LENGTH}; }
 
 private:
-    static constexpr std::u16string_view SUFFIX = u".tmp";
+    static constexpr std::u16string_view EXTENSION = u".tmp";
+    static constexpr size_t SUFFIX_LENGTH = 1 + 16 + EXTENSION.size();
     std::array<char16_t, RawFile::MAX_PATH_UNITS> units_{};
-    size_t length_ = 0;
+    size_t pathLength_ = 0;
 };
 
-// Writes the new contents (`writeBody` puts them into the open file) into a temporary file beside
-// `path` and then puts it in the place of the old file in one rename. Any failure removes the temporary
+// How many fresh names a save tries before it gives up: a taken random name is already a rarity.
+constexpr int MAX_NAME_ATTEMPTS = 8;
+
+// Writes the new contents (`writeBody` puts them into the open file) into a new temporary file beside
+// `path` and then puts it in the place of the old file in one rename (which replaces whatever entry
+// has the target's name, a link included, and never follows one). Any failure removes the temporary
 // file and leaves the old file as it was. Nothing is allocated: saves happen in frames.
 template <typename WriteBody>
 bool replaceContents(const std::u16string& path, const WriteBody& writeBody) noexcept {
-    const TemporaryPath temporary(path);
-    if (temporary.view().empty()) {
-        return false;
+    TemporaryPath temporary(path);
+    RawFile file;
+    for (int attempt = 0; attempt < MAX_NAME_ATTEMPTS && !file.isOpen(); ++attempt) {
+        if (!temporary.renew()) {
+            return false;
+        }
+        bool nameTaken = false;
+        file = RawFile::createNew(temporary.view(), nameTaken);
+        if (!file.isOpen() && !nameTaken) {
+            return false; // no file can be made in this folder (missing, read-only, full)
+        }
     }
-    RawFile file = RawFile::createForWriting(temporary.view());
     if (!file.isOpen()) {
         return false;
     }

@@ -8,6 +8,13 @@
 // rename, so a crash or a full disk in the middle of a write never leaves a half-written or empty file.
 // Writes and binary reads allocate nothing (the files go through the OS's own calls, the bytes through
 // buffers on the stack), so a device may save or recall its state in a frame.
+// The temporary file has a fresh random name and is created only where nothing stands yet, so nothing
+// put in the folder beforehand (a link to another file, a pipe, the leftover of a killed save) is ever
+// written through or waited on. The rename replaces whatever has the target's name, a link included
+// (the link itself, not the file it leads to); a folder there makes the write fail.
+//
+// Reads take only a regular file (or a link to one): a folder, a pipe or a device at the name gives no
+// data at once, as a missing file does, and is never read or waited on.
 #include <cstddef>
 #include <cstdint>
 #include <span>

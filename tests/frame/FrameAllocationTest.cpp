@@ -244,8 +244,7 @@ TEST_F(FrameAllocationTest, FramesThatWriteAndReadStateFilesAllocateNothing) {
     EXPECT_EQ(recalledCode, 0x4521u) << "and not 1200, as without a file";
     const std::string channels = TestHome::read(home.comFile(1));
     EXPECT_EQ(channels.size(), 31 * 2 + 9u) << channels; // one stored channel, 31 empty lines, CR LF
-    EXPECT_FALSE(std::filesystem::exists(home.file("xpdr.tmp")));
-    EXPECT_FALSE(std::filesystem::exists(home.file("Com_1.txt.tmp")));
+    EXPECT_TRUE(home.temporaries().empty());
 }
 
 // The ADF's timers and annunciators: ET, a count-down set with the knobs (which then tune nothing),

@@ -228,7 +228,7 @@ TEST(ChannelFile, AHugeFileGivesTheChannelsAtItsStart) {
     ComChannels endless;
     endless.setChannel(1, "121.500");
     endless.load(u"/dev/zero");
-    EXPECT_TRUE(endless.isEmpty(1)) << "one word of zero bytes, not a frequency";
+    EXPECT_EQ(endless.channel(1), "121.500") << "a device that never ends is no file: nothing changes";
 }
 
 TEST(ChannelFile, MissingFileChangesNothing) {

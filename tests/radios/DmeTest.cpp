@@ -3,6 +3,7 @@
 // frequency file.
 #include "avionics/radios/Dme.h"
 #include "tests/support/DeviceFixture.h"
+#include "tests/support/FailingWrites.h"
 #include "tests/support/VorListMessage.h"
 
 #include <gtest/gtest.h>
@@ -277,7 +278,7 @@ TEST_F(DmeTest, UnloadWritesTheOwnFrequencyAsEightLittleEndianBytes) {
     dme.reset();
     const std::string bytes = TestHome::read(file());
     EXPECT_EQ(bytes, std::string("\x73\x00\x00\x00\x4b\x00\x00\x00", 8)); // 115, 75
-    EXPECT_FALSE(std::filesystem::exists(home->folder() / "dme.tmp"));
+    EXPECT_TRUE(home->temporaries().empty());
 }
 
 TEST_F(DmeTest, ADmeThatWasNeverBuiltLeavesTheFileAlone) {
@@ -290,9 +291,11 @@ TEST_F(DmeTest, ADmeThatWasNeverBuiltLeavesTheFileAlone) {
 TEST_F(DmeTest, AFailedSaveLeavesTheOldFileAndAMissingFolderCreatesNone) {
     buildLit(Dme::Freq, 113, 85);
     turn(OUTER, 1);
-    std::filesystem::create_directory(home->folder() / "dme.tmp"); // the temporary cannot be made
-    dme.reset();
-    std::filesystem::remove(home->folder() / "dme.tmp");
+    {
+        const FailingWrites failingWrites; // the new record cannot be written
+        dme.reset();
+    }
+    EXPECT_TRUE(home->temporaries().empty());
     EXPECT_EQ(TestHome::read(file()), std::string("\x71\x00\x00\x00\x55\x00\x00\x00", 8));
 
     std::filesystem::remove_all(home->folder().parent_path().parent_path()); // Documents/Brelk

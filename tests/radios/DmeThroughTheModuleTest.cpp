@@ -5,9 +5,11 @@
 // unloads. Every test loads a fresh copy of the module, so each starts from the file it seeds.
 #include "host/HostRecords.h"
 #include "platform/GaugeHostDC.h"
+#include "tests/support/FailingWrites.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/HostedModule.h"
 #include "tests/support/SurfaceRegion.h"
+#include "tests/support/TestHome.h"
 #include "tests/support/VorListMessage.h"
 
 #include <gtest/gtest.h>
@@ -325,7 +327,7 @@ TEST_F(DmeThroughTheModule, TheFrequencyIsWrittenAsEightBytesWhenTheModuleUnload
     EXPECT_EQ(fileBytes(), record(113, 85)) << "nothing is written before the unload";
     unload();
     EXPECT_EQ(fileBytes(), std::string("\x73\x00\x00\x00\x46\x00\x00\x00", 8)); // 115.70
-    EXPECT_FALSE(std::filesystem::exists(folder() / "dme.tmp"));
+    EXPECT_TRUE(TestHome::temporariesIn(folder()).empty());
 }
 
 TEST_F(DmeThroughTheModule, BadFilesGiveTheDefaultsAndAreReplacedByThemAtUnload) {
@@ -376,10 +378,12 @@ TEST_F(DmeThroughTheModule, AFailedSaveKeepsTheOldFileAndAMissingFolderStaysMiss
     writeFile(record(113, 85));
     loadLit();
     turn("Kn62OuterKnob", 1);
-    std::filesystem::create_directory(folder() / "dme.tmp"); // the temporary file cannot be made
-    unload();
+    {
+        const FailingWrites failingWrites; // the new record cannot be written
+        unload();
+    }
     EXPECT_EQ(fileBytes(), record(113, 85));
-    std::filesystem::remove(folder() / "dme.tmp");
+    EXPECT_TRUE(TestHome::temporariesIn(folder()).empty());
 
     std::filesystem::remove_all(home / "Documents");
     loadLit();

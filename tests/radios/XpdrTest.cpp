@@ -1,6 +1,7 @@
 #include "avionics/radios/Xpdr.h"
 #include "platform/Platform.h"
 #include "tests/support/DeviceFixture.h"
+#include "tests/support/FailingWrites.h"
 
 #include <gtest/gtest.h>
 
@@ -699,13 +700,18 @@ TEST_F(XpdrTest, AFolderInPlaceOfTheFileGives1200AndCannotBeOverwritten) {
 
 TEST_F(XpdrTest, AFailedSaveLeavesTheOldFile) {
     TestHome::write(vfrFile(), bytesOf(0x0777));
-    std::filesystem::create_directory(home->file("xpdr.tmp")); // the write's temporary file is blocked
     build(Xpdr::Standby);
     setCode(0x4521);
     press("xpdr_ident_button");
-    shortPress("xpdr_vfr_button");
+    bool saved = true;
+    {
+        const FailingWrites failingWrites; // the new code cannot be written
+        shortPress("xpdr_vfr_button");
+        saved = xpdr->saveVfrCode(0x4521);
+    }
+    EXPECT_FALSE(saved);
     EXPECT_EQ(TestHome::read(vfrFile()), bytesOf(0x0777));
-    EXPECT_FALSE(xpdr->saveVfrCode(0x4521));
+    EXPECT_TRUE(home->temporaries().empty());
 }
 
 TEST_F(XpdrTest, ACodeThatIsNoSquawkIsNeitherStoredNorReturnedTo) {

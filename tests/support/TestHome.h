@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 class TestHome {
 public:
@@ -35,6 +36,19 @@ public:
     std::filesystem::path file(const std::string& name) const { return folder() / name; }
     std::filesystem::path comFile(int index) const {
         return folder() / ("Com_" + std::to_string(index) + ".txt");
+    }
+
+    // The names in the variant folder (or in `folder`) that end in ".tmp": what saves left behind.
+    std::vector<std::string> temporaries() const { return temporariesIn(folder()); }
+    static std::vector<std::string> temporariesIn(const std::filesystem::path& folder) {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".tmp") == 0) {
+                names.push_back(name);
+            }
+        }
+        return names;
     }
 
     static std::string read(const std::filesystem::path& path) {
