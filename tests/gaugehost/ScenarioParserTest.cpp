@@ -307,6 +307,21 @@ TEST(ScenarioLimits, AHugeNameGivesAShortMessage) {
     }
 }
 
+// The DME's file is written as the scenario gives it, out of the DME's band too: that is how a
+// scenario shows what the module makes of a damaged file.
+TEST(ScenarioLimits, TheDmeFileTakesAnyPairOf32BitNumbers) {
+    Host host;
+    for (const std::pair<int32_t, int32_t>& pair :
+         {std::pair<int32_t, int32_t>{113, -1}, {5000, 200}, {-2147483647 - 1, 2147483647}}) {
+        const Scenario s = ScenarioParser(&host.state())
+                               .parseText("[documents]\ndme = [" + std::to_string(pair.first) + ", " +
+                                              std::to_string(pair.second) + "]\n",
+                                          "dme.toml");
+        ASSERT_TRUE(s.dmeFrequency.has_value());
+        EXPECT_EQ(*s.dmeFrequency, pair);
+    }
+}
+
 TEST(ScenarioLimits, ABooleanIsAValueForSwitchesAndExpectations) {
     Host host;
     const Scenario s =
