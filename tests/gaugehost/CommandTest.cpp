@@ -183,6 +183,26 @@ TEST_F(Command, AMalformedScenarioStopsWithItsFileAndLine) {
 }
 
 #if defined(GAUGEHOST_REAL_MODULES)
+// The printed built-in scenario is a starting point a user saves anywhere: it runs as printed, its
+// reference pictures still judged.
+TEST_F(Command, ThePrintedBuiltInScenarioRunsAsPrintedFromAnotherFolder) {
+    const Outcome printed = run("--print-default-scenario");
+    ASSERT_EQ(printed.status, 0) << printed.err;
+    fs::create_directories(folder / "mine");
+    const fs::path scenario = write("mine/mine.toml", printed.out);
+    const fs::path out = folder / "out";
+    const Outcome outcome = run("'" + scenario.string() + "' -o '" + out.string() + "' -q --no-progress");
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    const nlohmann::json summary = nlohmann::json::parse(readFile(out / "summary.json"));
+    EXPECT_EQ(summary["expectations_failed"], 0);
+    size_t references = 0;
+    for (size_t at = printed.out.find("\nreference = "); at != std::string::npos;
+         at = printed.out.find("\nreference = ", at + 1)) {
+        ++references;
+    }
+    EXPECT_GT(references, 0u);
+}
+
 // The run works in its own folder (out/sim); a module named relative to where the user is still loads.
 TEST_F(Command, AModulePathRelativeToTheUsersFolderLoads) {
     const fs::path zarn = fs::path(GAUGEHOST_EXECUTABLE).parent_path() / ".." / ".." / "avionics" / "Zarn.so";

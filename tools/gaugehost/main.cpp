@@ -236,7 +236,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (command.printDefaultScenario) {
-        std::fputs(defaultScenarioText(), stdout);
+        std::fputs(printableDefaultScenario().c_str(), stdout);
         return 0;
     }
     try {
