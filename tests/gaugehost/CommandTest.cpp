@@ -203,6 +203,33 @@ TEST_F(Command, ThePrintedBuiltInScenarioRunsAsPrintedFromAnotherFolder) {
     EXPECT_GT(references, 0u);
 }
 
+// Accepting references names each file written and whether it is new; a new one in a folder that
+// is not there is refused, and nothing is written.
+TEST_F(Command, AcceptedReferencesAreNamedAndAMissingFolderIsRefused) {
+    const std::string body = "[modules]\nillumination = false\n[run]\nduration = 0.5\n"
+                             "[[screenshot]]\nat = 0.2\nname = \"shot\"\ngauges = [\"avionics\"]\n"
+                             "[[expect]]\nscreenshot = \"shot\"\nreference = \"ref/shot_avionics.png\"\n";
+    const fs::path scenario = write("accept.toml", body);
+    const fs::path reference = folder / "ref" / "shot_avionics.png";
+    const std::string arguments = "'" + scenario.string() + "' --accept-references -q --no-progress -o '" +
+                                  (folder / "out").string() + "'";
+    const Outcome refused = run(arguments);
+    EXPECT_EQ(refused.status, 2) << refused.err;
+    EXPECT_NE(refused.err.find(scenario.string() + ":9: the folder " + (folder / "ref").string() +
+                               " of the new reference shot_avionics.png does not exist"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_FALSE(fs::exists(folder / "ref"));
+
+    fs::create_directory(folder / "ref");
+    const Outcome created = run(arguments);
+    ASSERT_EQ(created.status, 0) << created.err;
+    EXPECT_EQ(created.out, "accepted: " + reference.string() + " (new)\n");
+    const Outcome replaced = run(arguments);
+    ASSERT_EQ(replaced.status, 0) << replaced.err;
+    EXPECT_EQ(replaced.out, "accepted: " + reference.string() + " (replaced)\n");
+}
+
 // The run works in its own folder (out/sim); a module named relative to where the user is still loads.
 TEST_F(Command, AModulePathRelativeToTheUsersFolderLoads) {
     const fs::path zarn = fs::path(GAUGEHOST_EXECUTABLE).parent_path() / ".." / ".." / "avionics" / "Zarn.so";

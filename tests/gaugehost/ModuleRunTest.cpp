@@ -715,8 +715,24 @@ reference = "ref/face_testA.png"
         << missing.failures[0];
     EXPECT_NE(missing.failures[0].find("--accept-references"), std::string::npos);
 
-    ASSERT_EQ(runWith(scenario, true).exitCode, RunResult::Passed);
+    // A new reference in a folder that is not there (a misspelt one) is refused before the frames.
+    const RunResult misspelt = runWith(scenario, true);
+    EXPECT_EQ(misspelt.exitCode, RunResult::SetupFailed);
+    EXPECT_NE(misspelt.error.find("the folder " + reference.parent_path().string() +
+                                  " of the new reference face_testA.png does not exist"),
+              std::string::npos)
+        << misspelt.error;
+    EXPECT_FALSE(fs::exists(reference.parent_path()));
+    fs::create_directory(reference.parent_path());
+    const RunResult created = runWith(scenario, true);
+    ASSERT_EQ(created.exitCode, RunResult::Passed) << created.error;
+    ASSERT_EQ(created.references.size(), 1u);
+    EXPECT_TRUE(created.references[0].accepted);
+    EXPECT_FALSE(created.references[0].replaced);
     ASSERT_TRUE(fs::exists(reference));
+    const RunResult replaced = runWith(scenario, true);
+    ASSERT_EQ(replaced.references.size(), 1u);
+    EXPECT_TRUE(replaced.references[0].replaced);
     const RunResult same = runWith(scenario, false);
     EXPECT_EQ(same.exitCode, RunResult::Passed) << (same.failures.empty() ? same.error : same.failures[0]);
     ASSERT_EQ(same.references.size(), 1u);

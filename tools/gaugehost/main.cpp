@@ -194,6 +194,13 @@ int run(const CommandLine& command) {
     for (const std::string& failure : result.failures) {
         std::fprintf(stderr, "%s\n", failure.c_str());
     }
+    // Files written into the user's tree are named, quiet or not.
+    for (const ReferenceOutcome& reference : result.references) {
+        if (reference.accepted) {
+            std::printf("accepted: %s (%s)\n", reference.reference.c_str(),
+                        reference.replaced ? "replaced" : "new");
+        }
+    }
     if (result.error.empty()) {
         for (const std::string& warning : result.warnings) {
             std::fprintf(stderr, "gaugehost: warning: %s\n", warning.c_str());

@@ -851,10 +851,33 @@ std::string ScenarioRunner::referencePath(const Expectation& e) const {
         .string();
 }
 
+// A new reference goes only into a folder that is there already: a misspelt folder would otherwise
+// be made and filled while the real reference stays as it was, and every later run stays green.
+void ScenarioRunner::refuseReferencesInMissingFolders() const {
+    for (const Expectation& e : scenario_.expectations) {
+        if (e.type != Expectation::Type::Screenshot) {
+            continue;
+        }
+        const std::filesystem::path reference(referencePath(e));
+        std::error_code ec;
+        if (!std::filesystem::exists(reference, ec) &&
+            !std::filesystem::is_directory(reference.parent_path(), ec)) {
+            throw ScenarioError(e.where.file, e.where.line,
+                                "the folder " + reference.parent_path().string() + " of the new reference " +
+                                    reference.filename().string() +
+                                    " does not exist; make it first, or correct the path");
+        }
+    }
+}
+
 void ScenarioRunner::readReferences() {
     references_.assign(scenario_.expectations.size(), {});
-    if (options_.acceptReferences || options_.skipReferences) {
-        return; // the surfaces become the references, or are not judged: nothing to read
+    if (options_.acceptReferences) {
+        refuseReferencesInMissingFolders();
+        return; // the surfaces become the references: nothing to read
+    }
+    if (options_.skipReferences) {
+        return; // not judged: nothing to read
     }
     for (size_t i = 0; i < scenario_.expectations.size(); ++i) {
         const Expectation& e = scenario_.expectations[i];
@@ -884,7 +907,7 @@ void ScenarioRunner::checkReference(const Expectation& e) {
     std::string error;
     if (options_.acceptReferences) {
         std::error_code ec;
-        std::filesystem::create_directories(std::filesystem::path(outcome.reference).parent_path(), ec);
+        outcome.replaced = std::filesystem::exists(outcome.reference, ec);
         if (!surface->writePng(outcome.reference, error)) {
             throw ScenarioError(e.where.file, e.where.line,
                                 "cannot write the reference " + outcome.reference + ": " + error);

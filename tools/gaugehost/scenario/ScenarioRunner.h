@@ -43,6 +43,7 @@ struct ReferenceOutcome {
     std::string difference; // where they differ, in the output folder (file name); empty when same
     bool ok = false;
     bool accepted = false; // the surface became the new reference
+    bool replaced = false; // ... over an earlier reference (false: a new file)
     bool skipped = false;  // written, not judged (--skip-references)
 };
 
@@ -179,6 +180,7 @@ private:
     void checkReference(const Expectation& expectation);
     std::string referencePath(const Expectation& expectation) const;
     void readReferences();
+    void refuseReferencesInMissingFolders() const;
     ScreenshotWriter& writer();
     void checkWindow(size_t index);
     void sampleWindows(double now);
