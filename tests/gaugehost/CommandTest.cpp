@@ -246,6 +246,63 @@ TEST_F(Command, AModulePathRelativeToTheUsersFolderLoads) {
 }
 #endif
 
+// The built-in scenario's avionics references catch a device showing the wrong text: with one
+// squawk digit keyed differently the transponder shows 4615 where the radios' reference shows 4617
+// (the transponder's code expectations fail with it either way). Not judged, as the Windows parity
+// run asks, the same pictures neither pass nor fail, and they are still written.
+TEST_F(Command, TheBuiltInReferencesCatchAWrongTextOnThePanel) {
+    const Outcome printed = run("--print-default-scenario");
+    ASSERT_EQ(printed.status, 0) << printed.err;
+    std::string text = printed.out;
+    const std::string digit = "at = 14.2\npress = \"xpdr_digit7\"";
+    const size_t at = text.find(digit);
+    ASSERT_NE(at, std::string::npos)
+        << "the built-in scenario no longer keys the squawk's last digit at 14.2 s";
+    text.replace(at, digit.size(), "at = 14.2\npress = \"xpdr_digit5\"");
+    const fs::path scenario = write("wrong-squawk.toml", text);
+
+    struct Case {
+        const char* options;
+        int status;
+        bool judged;
+    };
+    for (const Case& c : {Case{"", 1, true}, Case{"--skip-references", 1, false}}) {
+        const fs::path out = folder / (c.judged ? "judged" : "skipped");
+        const Outcome outcome = run("'" + scenario.string() + "' --no-screenshots --no-progress -q " +
+                                    c.options + " -o '" + out.string() + "'");
+        EXPECT_EQ(outcome.status, c.status) << c.options << outcome.err << outcome.out;
+        const nlohmann::json summary = nlohmann::json::parse(readFile(out / "summary.json"));
+        std::map<std::string, std::string> pictures; // the avionics references' outcomes by screenshot
+        for (const auto& e : summary["expectations"]) {
+            const std::string what = e["what"];
+            const size_t name = what.find("\"avionics\" at \"");
+            if (name != std::string::npos) {
+                const size_t start = name + 15;
+                pictures[what.substr(start, what.find('"', start) - start)] = e.contains("skipped")
+                                                                                  ? "skipped"
+                                                                              : e["ok"] == true ? "ok"
+                                                                                                : what;
+            }
+        }
+        ASSERT_EQ(pictures.count("03-radios"), 1u) << c.options;
+        if (c.judged) {
+            EXPECT_NE(pictures["03-radios"].find("pixel(s) differ"), std::string::npos)
+                << pictures["03-radios"];
+            EXPECT_TRUE(fs::exists(out / "03-radios_avionics.diff.png"));
+        } else {
+            for (const auto& failure : summary["failures"]) {
+                EXPECT_EQ(failure.get<std::string>().find("pixel(s) differ"), std::string::npos) << failure;
+            }
+            for (const auto& [shot, outcome] : pictures) {
+                EXPECT_EQ(outcome, "skipped") << shot;
+            }
+            EXPECT_TRUE(fs::exists(out / "03-radios_avionics.png"))
+                << "the picture is written, for comparing";
+            EXPECT_GE(summary["expectations_skipped"].get<size_t>(), pictures.size());
+        }
+    }
+}
+
 TEST_F(Command, AMissingModuleIsNamed) {
     const Outcome outcome = run("--zarn /nonexistent/Zarn.so -o '" + (folder / "out").string() + "'");
     EXPECT_EQ(outcome.status, 2);
@@ -259,6 +316,9 @@ TEST_F(Command, OptionsAreCheckedAndDocumented) {
     EXPECT_EQ(bad.status, 2);
     EXPECT_NE(bad.err.find("--frame-rate: \"fast\" is not a positive number"), std::string::npos) << bad.err;
     EXPECT_EQ(run("--bogus").status, 2);
+    const Outcome both = run("--accept-references --skip-references");
+    EXPECT_EQ(both.status, 2);
+    EXPECT_NE(both.err.find("exclude each other"), std::string::npos) << both.err;
     // The live cockpit's port: a whole number 0..65535, and only with --serve.
     for (const char* port : {"--serve --port 65536", "--serve --port -1", "--serve --port 80.5",
                              "--serve --port eighty", "--port 8017"}) {
