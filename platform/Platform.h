@@ -53,7 +53,8 @@ std::u16string nativePath(std::u16string path);
 // True when the attributes of a file or folder can be read (it exists and is reachable).
 bool pathAttributesReadable(const std::u16string& path) noexcept;
 
-// Files with wide paths.
+// Files with wide paths. A mode that opens an existing file ("r", "rb", "r+b") takes only a regular
+// file, without waiting: a folder, a FIFO or a device at the name gives nullptr at once.
 std::FILE* openFile(const std::u16string& path, const char* mode) noexcept;
 // State files are read and written through RawFile (platform/RawFile.h), which allocates nothing.
 

@@ -190,7 +190,26 @@ bool pathAttributesReadable(const std::u16string& path) noexcept {
 
 std::FILE* openFile(const std::u16string& path, const char* mode) noexcept {
     try {
-        return std::fopen(toUtf8(nativePath(path)).c_str(), mode);
+        const std::string native = toUtf8(nativePath(path));
+        if (mode[0] != 'r') {
+            return std::fopen(native.c_str(), mode);
+        }
+        // An existing file is opened without waiting (a FIFO's open waits for a writer) and taken only
+        // when it is a regular file: a FIFO's or a device's read could wait, or never end.
+        const int access = std::strchr(mode, '+') != nullptr ? O_RDWR : O_RDONLY;
+        const int opened = ::open(native.c_str(), access | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        if (opened < 0) {
+            return nullptr;
+        }
+        struct stat info {};
+        std::FILE* file = nullptr;
+        if (::fstat(opened, &info) == 0 && S_ISREG(info.st_mode)) {
+            file = ::fdopen(opened, mode);
+        }
+        if (file == nullptr) {
+            ::close(opened);
+        }
+        return file;
     } catch (...) {
         return nullptr;
     }

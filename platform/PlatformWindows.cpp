@@ -115,7 +115,15 @@ bool pathAttributesReadable(const std::u16string& path) noexcept {
 std::FILE* openFile(const std::u16string& path, const char* mode) noexcept {
     try {
         std::u16string wideMode(mode, mode + std::char_traits<char>::length(mode));
-        return _wfopen(wide(nativePath(path)), wide(wideMode));
+        std::FILE* file = _wfopen(wide(nativePath(path)), wide(wideMode));
+        // An existing file is taken only when it is on a disk: a pipe's or a device's read could wait,
+        // or never end.
+        if (file != nullptr && mode[0] == 'r' &&
+            GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)))) != FILE_TYPE_DISK) {
+            std::fclose(file);
+            return nullptr;
+        }
+        return file;
     } catch (...) {
         return nullptr;
     }

@@ -7,6 +7,7 @@
 #include "platform/Platform.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace illumination_test {
 namespace {
@@ -121,6 +122,19 @@ TEST(Settings, MissingFileAddsNothing) {
     Settings settings;
     settings.load(widePath(folder / "absent.cfg"));
     EXPECT_TRUE(settings.sections().empty());
+}
+
+// A FIFO (whose open would wait for a writer that never comes) or a folder in place of aircraft.cfg is
+// no file: the load returns at once and adds nothing.
+TEST(Settings, AFifoOrAFolderInPlaceOfTheFileAddsNothingAtOnce) {
+    TempFolder folder;
+    ASSERT_EQ(::mkfifo((folder / "aircraft.cfg").c_str(), 0666), 0);
+    std::filesystem::create_directory(folder / "folder.cfg");
+    for (const char* name : {"aircraft.cfg", "folder.cfg"}) {
+        Settings settings;
+        settings.load(widePath(folder / name));
+        EXPECT_TRUE(settings.sections().empty()) << name;
+    }
 }
 
 class TextureVariantLookup : public ::testing::Test {

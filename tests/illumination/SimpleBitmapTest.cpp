@@ -4,8 +4,10 @@
 #include "illumination/SimpleBitmapDIB.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
 
 namespace illumination_test {
 namespace {
@@ -116,6 +118,19 @@ TEST_F(SimpleBitmapLoad, RefusesTruncatedHeadersAndMissingFiles) {
     EXPECT_FALSE(loadFile(bytes));
     EXPECT_FALSE(loadFile({}));
     EXPECT_FALSE(bitmap.load(widePath(folder / "missing.bmp")));
+}
+
+// Only a regular file is a texture: a FIFO (whose open or read would wait for a writer), a folder or a
+// device at the name is refused at once, as a missing file is, and a save does not write into them.
+TEST_F(SimpleBitmapLoad, RefusesAFifoAFolderAndADeviceAtOnce) {
+    ASSERT_EQ(::mkfifo((folder / "fifo.bmp").c_str(), 0666), 0);
+    std::filesystem::create_directory(folder / "folder.bmp");
+    std::filesystem::create_symlink("/dev/zero", folder / "device.bmp");
+    for (const char* name : {"fifo.bmp", "folder.bmp", "device.bmp"}) {
+        EXPECT_FALSE(bitmap.load(widePath(folder / name))) << name;
+        EXPECT_FALSE(bitmap.save(widePath(folder / name))) << name;
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(folder / "fifo.bmp"));
 }
 
 TEST(SimpleBitmapSave, WritesOverAnExistingFileFromItsStartAndLeavesTheRest) {
