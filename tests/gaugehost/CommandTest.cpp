@@ -230,6 +230,18 @@ TEST_F(Command, AcceptedReferencesAreNamedAndAMissingFolderIsRefused) {
     EXPECT_EQ(replaced.out, "accepted: " + reference.string() + " (replaced)\n");
 }
 
+// Without the log the summary names no log file, and none is written.
+TEST_F(Command, WithoutTheLogNoLogIsNamed) {
+    const fs::path scenario = write("short.toml", "[modules]\nillumination = false\n[run]\nduration = 0.3\n");
+    const fs::path out = folder / "out";
+    const Outcome outcome =
+        run("'" + scenario.string() + "' --no-log --no-progress -o '" + out.string() + "'");
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out.find("events.jsonl"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find("no log (--no-log)"), std::string::npos) << outcome.out;
+    EXPECT_FALSE(fs::exists(out / "events.jsonl"));
+}
+
 // The run works in its own folder (out/sim); a module named relative to where the user is still loads.
 TEST_F(Command, AModulePathRelativeToTheUsersFolderLoads) {
     const fs::path zarn = fs::path(GAUGEHOST_EXECUTABLE).parent_path() / ".." / ".." / "avionics" / "Zarn.so";

@@ -180,6 +180,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadScenario{"[run]\nframe_rate = 30\nduration = = 4\n", 3, ""},
         BadScenario{"[run]\nframe_rat = 30\n", 2, "unknown key \"frame_rat\" in [run]"},
+        // A misspelt key is answered with the nearest key the entry takes.
+        BadScenario{"[run]\nduraton = 30\n", 2,
+                    "unknown key \"duraton\" in [run]; did you mean \"duration\""},
+        BadScenario{"[[action]]\nat = 1\nstep = \"A\"\ncuont = 3\n", 4,
+                    "unknown key \"cuont\" in [[action]]; did you mean \"count\""},
+        BadScenario{"[[action]]\nat = 1\nstep = \"A\"\nintervall = 3\n", 4,
+                    "unknown key \"intervall\" in [[action]]; did you mean \"interval\""},
         BadScenario{"[runn]\n", 1, "unknown section \"runn\""},
         BadScenario{"[run]\nframe_rate = \"fast\"\n", 2, "must be a number"},
         BadScenario{"[run]\nframe_rate = -5\n", 2, "between 1 and 1000"},

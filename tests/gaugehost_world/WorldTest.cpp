@@ -487,6 +487,9 @@ TEST(TraceDocumentation, EveryColumnIsDescribed) {
     const size_t table = readme.find("## The trace");
     ASSERT_NE(table, std::string::npos);
     const std::string section = readme.substr(table, readme.find("\n## ", table + 1) - table);
+    EXPECT_NE(section.find(std::string("its first column `") + FlightTrace::timeColumn + "`"),
+              std::string::npos)
+        << "the time column is not named as the first column in tools/gaugehost/world/README.md";
     ASSERT_FALSE(world.recorder().trace().columns().empty());
     for (const std::string& column : world.recorder().trace().columns()) {
         EXPECT_NE(section.find("`" + column + "`"), std::string::npos)

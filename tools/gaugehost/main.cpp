@@ -82,10 +82,15 @@ void printSummary(const RunResult& result, const RunOptions& options, Host& host
     }
     std::printf("  modules: %s%s\n", modules.empty() ? "none" : modules.c_str(),
                 result.allUnloaded ? "" : " (one stayed loaded after unload)");
-    std::printf("  screenshots: %zu, log: %s/events.jsonl (%lld records, %lld warnings)\n",
-                result.screenshots.size(), options.outDir.c_str(),
-                static_cast<long long>(host.log().recordCount()),
-                static_cast<long long>(host.warningCount()));
+    if (options.writeLog) {
+        std::printf("  screenshots: %zu, log: %s/events.jsonl (%lld records, %lld warnings)\n",
+                    result.screenshots.size(), options.outDir.c_str(),
+                    static_cast<long long>(host.log().recordCount()),
+                    static_cast<long long>(host.warningCount()));
+    } else {
+        std::printf("  screenshots: %zu, no log (--no-log), %lld warnings\n", result.screenshots.size(),
+                    static_cast<long long>(host.warningCount()));
+    }
     std::printf("  expectations: %d passed, %zu failed", result.expectationsPassed, result.failures.size());
     if (result.expectationsSkipped > 0) {
         std::printf(", %d reference picture(s) not judged (--skip-references)", result.expectationsSkipped);

@@ -177,11 +177,14 @@ public:
         }
     }
 
-    // Every key of the table must have been read.
+    // Every key of the table must have been read. The keys looked for are the ones this entry takes,
+    // so the nearest of them is the likely meaning of one that was not.
     void finish() const {
         for (auto&& [key, node] : table_) {
             if (used_.count(std::string(key.str())) == 0) {
-                fail(node, "unknown key \"" + shortened(key.str()) + "\" in " + name_);
+                const std::vector<std::string> known(used_.begin(), used_.end());
+                fail(node, "unknown key \"" + shortened(key.str()) + "\" in " + name_ +
+                               didYouMean(key.str(), known));
             }
         }
     }

@@ -32,7 +32,7 @@ bool FlightTrace::openCsv(const std::string& path, std::string& error) {
     // A large buffer: the file is written a few hundred rows at a time, not every few frames.
     csvBuffer_.resize(csvBufferBytes);
     std::setvbuf(csv_, csvBuffer_.data(), _IOFBF, csvBuffer_.size());
-    std::fputs("time", csv_);
+    std::fputs(timeColumn, csv_);
     for (const std::string& name : columns_) {
         std::fputc(',', csv_);
         std::fputs(name.c_str(), csv_);

@@ -38,6 +38,8 @@ public:
     // Adds a row; `values` has one value per column after "time" (missing ones read as NaN).
     void addRow(double seconds, std::span<const double> values);
 
+    // The CSV's first column, the virtual time in seconds; not one of columns().
+    static constexpr const char* timeColumn = "time";
     size_t columnCount() const noexcept { return columns_.size(); } // without "time"
     const std::vector<std::string>& columns() const noexcept { return columns_; }
     // The index of a column, or -1.
