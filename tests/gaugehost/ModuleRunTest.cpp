@@ -559,12 +559,24 @@ value = 1
 at = 0.6
 set = "TestCommand"
 value = 0
+[named]
+TestClockMss = 5
+TestComStandby = 1
 )";
     const RunResult result = run(text);
     EXPECT_EQ(result.exitCode, RunResult::Passed) << result.error;
-    ASSERT_EQ(result.warnings.size(), 1u);
-    EXPECT_EQ(result.warnings[0], "run.toml:6: no module reads the named variable \"TestCommandd\" that the "
-                                  "scenario sets here; did you mean \"TestCommand\"?");
+    // A misspelt name gets the nearest names a module uses; one a module uses itself (the module
+    // registers and writes "TestComStandby") is spelt right and merely went unread: nothing offered.
+    const std::vector<std::string> expected = {
+        "run.toml:6: no module read the named variable \"TestCommandd\" that the scenario sets here during "
+        "this run; did you mean \"TestCommand\", \"TestComStandby\"?",
+        "run.toml:15: no module read the named variable \"TestClockMss\" that the scenario sets here during "
+        "this run; did you mean \"TestClockMs\"?",
+        "run.toml:16: no module read the named variable \"TestComStandby\" that the scenario sets here "
+        "during "
+        "this run"};
+    EXPECT_EQ(result.warnings, expected);
+    ASSERT_FALSE(result.warnings.empty());
     int logged = 0;
     for (const nlohmann::json& record : log()) {
         logged += record["kind"] == "warning" && record["text"] == result.warnings[0] ? 1 : 0;
@@ -579,7 +591,7 @@ value = 0
     options.strict = true;
     const RunResult strict = ScenarioRunner(strictHost, std::move(scenario), options).run();
     EXPECT_EQ(strict.exitCode, RunResult::SetupFailed);
-    EXPECT_EQ(strict.error.rfind("run.toml:6: no module reads the named variable \"TestCommandd\"", 0), 0u)
+    EXPECT_EQ(strict.error.rfind("run.toml:6: no module read the named variable \"TestCommandd\"", 0), 0u)
         << strict.error;
 }
 

@@ -348,10 +348,16 @@ void ScenarioRunner::warnUnreadCockpitNames() {
     std::stable_sort(written.begin(), written.end(),
                      [](const auto& a, const auto& b) { return a.second.line < b.second.line; });
     NamedVariables& named = host_.namedVariables();
-    std::vector<std::string> readable;
+    // A misspelt name is near one a module uses (registers, reads or writes); a name a module uses
+    // itself is spelt right and only went unread in this run, so nothing else is offered for it.
+    auto usedByModule = [&](int32_t id) {
+        const NamedVariables::Use& u = named.use(id);
+        return u.registeredByModule || u.readByModule || u.writtenByModule;
+    };
+    std::vector<std::string> moduleNames;
     for (size_t id = 1; id <= named.count(); ++id) {
-        if (named.use(static_cast<int32_t>(id)).readByModule) {
-            readable.push_back(named.name(static_cast<int32_t>(id)));
+        if (usedByModule(static_cast<int32_t>(id))) {
+            moduleNames.push_back(named.name(static_cast<int32_t>(id)));
         }
     }
     std::vector<int32_t> reported;
@@ -363,8 +369,9 @@ void ScenarioRunner::warnUnreadCockpitNames() {
             continue;
         }
         reported.push_back(id);
-        const std::string what = "no module reads the named variable " + target.describe() +
-                                 " that the scenario sets here" + didYouMean(target.name, readable);
+        const std::string what = "no module read the named variable " + target.describe() +
+                                 " that the scenario sets here during this run" +
+                                 (usedByModule(id) ? std::string() : didYouMean(target.name, moduleNames));
         const std::string text = location(where) + ": " + what;
         result_.warnings.push_back(text);
         host_.warnOnce("unread " + target.name, text);
