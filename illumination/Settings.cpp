@@ -3,6 +3,7 @@
 #include "illumination/ConfigText.h"
 #include "platform/Platform.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -14,11 +15,14 @@ bool isSectionHeader(const std::string& line) {
 }
 
 // The whole file as bytes. A read error ends the text where it happened: what was read still counts.
-std::string readWholeFile(std::FILE* file) {
+// Up to the bound: what lies beyond it is not read, so a huge file costs no more than the bound.
+std::string readUpToBound(std::FILE* file) {
     std::string text;
     char buffer[8192];
     size_t count = 0;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+    while (text.size() < Settings::MAX_FILE_BYTES &&
+           (count = std::fread(buffer, 1, std::min(sizeof buffer, Settings::MAX_FILE_BYTES - text.size()),
+                               file)) > 0) {
         text.append(buffer, count);
     }
     return text;
@@ -41,7 +45,7 @@ void Settings::load(const std::u16string& path) {
     }
     std::string text;
     try {
-        text = readWholeFile(file);
+        text = readUpToBound(file);
     } catch (...) {
         std::fclose(file);
         throw;

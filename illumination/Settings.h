@@ -2,6 +2,7 @@
 // aircraft.cfg as sections of keys and values. Short-lived: every lookup parses the file afresh.
 #include "illumination/SettingsSection.h"
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <string>
@@ -20,7 +21,12 @@ public:
     Settings(const Settings&) = delete;
     Settings& operator=(const Settings&) = delete;
 
-    // Adds the sections of the file; a file that cannot be opened adds nothing.
+    // Real aircraft.cfg files are tens of kilobytes; the bound keeps a damaged or hostile one from
+    // costing the module more than this much memory and time.
+    static constexpr size_t MAX_FILE_BYTES = size_t{4} << 20;
+
+    // Adds the sections of the file's first MAX_FILE_BYTES bytes; a file that cannot be opened adds
+    // nothing.
     void load(const std::u16string& path);
     // Adds the sections of a file's text (the bytes as stored; lines end at line feeds).
     void parse(std::string_view text);

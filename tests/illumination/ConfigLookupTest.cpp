@@ -137,6 +137,20 @@ TEST(Settings, AFifoOrAFolderInPlaceOfTheFileAddsNothingAtOnce) {
     }
 }
 
+// A file past the bound is read up to it: a section within the bound is found, one after it is not.
+TEST(Settings, AHugeFileIsReadOnlyUpToTheBound) {
+    TempFolder folder;
+    std::string text = "[fltsim.0]\ntitle=Near\n";
+    text.append(Settings::MAX_FILE_BYTES, ' ');
+    text += "\n[fltsim.1]\ntitle=Far\n";
+    writeText(folder / "aircraft.cfg", text);
+    Settings settings;
+    settings.load(widePath(folder / "aircraft.cfg"));
+    ASSERT_NE(settings.section("fltsim.0"), nullptr);
+    EXPECT_EQ(settings.section("fltsim.0")->value("title"), "Near");
+    EXPECT_EQ(settings.section("fltsim.1"), nullptr);
+}
+
 class TextureVariantLookup : public ::testing::Test {
 protected:
     std::u16string lookup(const std::string& cfg, const std::string& title) {
