@@ -316,6 +316,12 @@ TEST_F(FlightReportTest, TheVerdictComesFirstAndLinksEachFailureToItsMoment) {
     EXPECT_NE(
         report.render().find("<div class=\"verdict passed\" id=\"verdict\">PASSED: 4 expectations held"),
         std::string::npos);
+    // A run without expectations checked nothing: not a green "PASSED".
+    report.setVerdict({ReportVerdict::Outcome::Passed, 0, {}, {}, {}});
+    EXPECT_NE(
+        report.render().find(
+            "<div class=\"verdict none\" id=\"verdict\">NO EXPECTATIONS: the run checked nothing</div>"),
+        std::string::npos);
     // Pictures not judged are said to be so, not counted as held.
     report.setVerdict({ReportVerdict::Outcome::Passed, 4, {}, {}, {}, 2});
     EXPECT_NE(report.render().find("PASSED: 4 expectations held; 2 reference pictures not judged "

@@ -27,6 +27,7 @@ h1 { font-size: 20px; margin: 0 0 8px; }
 h2 { font-size: 16px; margin: 20px 0 8px; }
 .verdict { font-size: 18px; font-weight: bold; padding: 8px 12px; margin: 8px 0; border-radius: 4px; }
 .verdict.passed { background: #dff3df; color: #155d15; border: 1px solid #7c7; }
+.verdict.none { background: #eee; color: #444; border: 1px solid #aaa; }
 .verdict.failed, .verdict.error { background: #fbe0e0; color: #8a1111; border: 1px solid #d77; }
 ul.failures, ul.warnings { font-size: 13px; margin: 4px 0 8px; }
 ul.failures li { margin: 3px 0; }
@@ -295,13 +296,18 @@ std::string FlightReport::screenshotAnchorNear(double at) const {
 
 void FlightReport::renderVerdict(std::string& out) const {
     const ReportVerdict& v = verdict_;
-    const char* kind = v.outcome == ReportVerdict::Outcome::Passed   ? "passed"
+    // A run that checked nothing has not passed anything: it is not shown green.
+    const bool nothingChecked = v.outcome == ReportVerdict::Outcome::Passed && v.passed == 0;
+    const char* kind = nothingChecked                                ? "none"
+                       : v.outcome == ReportVerdict::Outcome::Passed ? "passed"
                        : v.outcome == ReportVerdict::Outcome::Failed ? "failed"
                                                                      : "error";
     out += "<div class=\"verdict ";
     out += kind;
     out += "\" id=\"verdict\">";
-    if (v.outcome == ReportVerdict::Outcome::Passed) {
+    if (nothingChecked) {
+        out += "NO EXPECTATIONS: the run checked nothing";
+    } else if (v.outcome == ReportVerdict::Outcome::Passed) {
         out += "PASSED: " + std::to_string(v.passed) + " expectation" + (v.passed == 1 ? "" : "s") + " held";
     } else if (v.outcome == ReportVerdict::Outcome::Failed) {
         out += "FAILED: " + std::to_string(v.failures.size()) + " of " +
