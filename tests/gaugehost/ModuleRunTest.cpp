@@ -517,7 +517,12 @@ TEST_F(ModuleRun, AMisspeltNameOrGaugeIsAScenarioError) {
     const Case cases[] = {
         {"[[expect]]\nat = 0.5\nnamed = \"TestComStandbyy\"\nequals = 0\n",
          "run.toml:4: the named variable \"TestComStandbyy\" was never registered by a module nor written by "
-         "anything; did you mean \"TestComStandby\""},
+         "anything but this scenario; did you mean \"TestComStandby\""},
+        // Given by the scenario's [named] alone, and used by no module: it only reads back what was set.
+        {"[named]\nTestComStandbyy = 1\n[[expect]]\nat = 0.5\nnamed = \"TestComStandbyy\"\nequals = 1\n",
+         "run.toml:6: the named variable \"TestComStandbyy\" was never registered by a module nor written by "
+         "anything but this scenario; did you mean \"TestComStandby\""},
+
         {"[[expect]]\nnamed = \"TestClockMss\"\nstays = true\nfrom = 0.2\nto = 0.5\nmin = 0\n",
          "run.toml:4: the named variable \"TestClockMss\" was never registered"},
         {"[[expect]]\nnamed = \"TestClockMs\"\nreaches = true\nto = 0.5\nmin = 0\nrelative_to = "
@@ -534,8 +539,10 @@ TEST_F(ModuleRun, AMisspeltNameOrGaugeIsAScenarioError) {
 }
 
 TEST_F(ModuleRun, ANamedVariableWrittenByTheCockpitOrAModuleCanBeExpected) {
-    const RunResult result = run(std::string(header) + R"([named]
-Flap = 2
+    const RunResult result = run(std::string(header) + R"([[action]]
+at = 0.1
+set = "Flap"
+value = 2
 [[expect]]
 at = 0.5
 named = "Flap"

@@ -324,12 +324,35 @@ void ScenarioRunner::requireKnown(const VariableRef& target, VariableIds& ids, c
         return; // the parser checked the name against the host's state
     }
     const NamedVariables& named = host_.namedVariables();
-    if (!named.known(namedId(target, ids))) {
+    const int32_t id = namedId(target, ids);
+    // A name only the scenario's [named] values give is known by that alone; unless a module uses it
+    // too, the expectation reads back what the scenario wrote, and passes as a misspelt name would.
+    const NamedVariables::Use& use = named.use(id);
+    const bool usedByModule = use.registeredByModule || use.readByModule || use.writtenByModule;
+    if (!named.known(id) || (!usedByModule && onlyInitialNamed(target.name))) {
+        std::vector<std::string> known = named.knownNames();
+        std::erase_if(known, [&](const std::string& name) { return name == named.name(id); });
         throw ScenarioError(e.where.file, e.where.line,
                             "the named variable " + target.describe() +
-                                " was never registered by a module nor written by anything" +
-                                didYouMean(target.name, named.knownNames()));
+                                " was never registered by a module nor written by anything but this "
+                                "scenario" +
+                                didYouMean(target.name, known));
     }
+}
+
+bool ScenarioRunner::onlyInitialNamed(const std::string& name) const {
+    const NamedVariables& named = host_.namedVariables();
+    const int32_t id = named.find(name);
+    auto writes = [&](const VariableRef& target) { return !target.simVar && named.find(target.name) == id; };
+    // An action's write is the cockpit at work, which an expectation may well follow.
+    for (const Action& action : scenario_.actions) {
+        if (action.type != Action::Type::Event && action.type != Action::Type::Pause &&
+            writes(action.target)) {
+            return false;
+        }
+    }
+    return std::any_of(scenario_.initial.begin(), scenario_.initial.end(),
+                       [&](const InitialValue& initial) { return writes(initial.target); });
 }
 
 void ScenarioRunner::warnUnreadCockpitNames() {

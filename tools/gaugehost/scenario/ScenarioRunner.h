@@ -181,6 +181,8 @@ private:
     std::string referencePath(const Expectation& expectation) const;
     void readReferences();
     void refuseReferencesInMissingFolders() const;
+    // Whether the named variable is written by the scenario's [named] values and none of its actions.
+    bool onlyInitialNamed(const std::string& name) const;
     ScreenshotWriter& writer();
     void checkWindow(size_t index);
     void sampleWindows(double now);
