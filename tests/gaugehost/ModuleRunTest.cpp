@@ -555,6 +555,42 @@ min = 118
     EXPECT_EQ(result.exitCode, RunResult::Passed) << result.error;
 }
 
+// "Never" holds trivially for an event number the host does not have or a sound no module created:
+// such an expectation is named in a warning; one on a real event or a created sound is not.
+TEST_F(ModuleRun, AnExpectationNothingCouldMeetIsReported) {
+    const RunResult result = run(std::string(header) + R"([run]
+duration = 1
+[[action]]
+at = 0.2
+set = "TestCommand"
+value = 5
+[[expect]]
+event = 999999
+to = 1
+count = 0
+[[expect]]
+event = "XPNDR_SET"
+to = 1
+count = 0
+[[expect]]
+sound = 123456
+to = 1
+count = 0
+[[expect]]
+sound = 8001
+from = 0.5
+to = 1
+count = 0
+)");
+    EXPECT_EQ(result.exitCode, RunResult::Passed) << result.error;
+    const std::vector<std::string> expected = {
+        "run.toml:10: this expectation holds only because event 999999 is no host event (gaugehost "
+        "--list-events lists them), so nothing could have met it",
+        "run.toml:18: this expectation holds only because no module created sound 123456 during this run, so "
+        "nothing could have met it"};
+    EXPECT_EQ(result.warnings, expected);
+}
+
 TEST_F(ModuleRun, ACockpitActionOnANameNoModuleReadsIsReported) {
     const std::string text = std::string(header) + R"([run]
 duration = 1

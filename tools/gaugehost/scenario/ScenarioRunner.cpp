@@ -1199,11 +1199,38 @@ void ScenarioRunner::checkCount(const Expectation& e) {
             what += " " + s;
         }
     }
+    if (ok && count == 0) {
+        warnIfNeverPossible(e);
+    }
     if (ok) {
         pass(e, what);
     } else {
         failExpectation(e, what);
     }
+}
+
+// An expectation that holds because nothing happened may hold only because nothing could: an event
+// number the host does not have, a sound no module created. Those are said, as a misspelling would be.
+void ScenarioRunner::warnIfNeverPossible(const Expectation& e) {
+    std::string why;
+    if (e.type == Expectation::Type::Event && HostEvents::nameOf(e.eventId) == nullptr) {
+        why = "event " + std::to_string(e.eventId) + " is no host event (gaugehost --list-events lists them)";
+    } else if (e.type == Expectation::Type::Sound) {
+        const auto& sounds = host_.sounds().sounds();
+        const bool created = std::any_of(sounds.begin(), sounds.end(), [&](const SoundStandIn::Sound& sound) {
+            return sound.soundId == e.soundId;
+        });
+        if (!created) {
+            why = "no module created sound " + std::to_string(e.soundId) + " during this run";
+        }
+    }
+    if (why.empty()) {
+        return;
+    }
+    const std::string text =
+        location(e.where) + ": this expectation holds only because " + why + ", so nothing could have met it";
+    result_.warnings.push_back(text);
+    host_.warnOnce("never possible " + location(e.where), text);
 }
 
 // --- the end ----------------------------------------------------------------------------------

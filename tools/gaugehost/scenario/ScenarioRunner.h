@@ -183,6 +183,7 @@ private:
     void refuseReferencesInMissingFolders() const;
     // Whether the named variable is written by the scenario's [named] values and none of its actions.
     bool onlyInitialNamed(const std::string& name) const;
+    void warnIfNeverPossible(const Expectation& e);
     ScreenshotWriter& writer();
     void checkWindow(size_t index);
     void sampleWindows(double now);
