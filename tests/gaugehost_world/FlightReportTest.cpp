@@ -232,6 +232,9 @@ TEST_F(FlightReportTest, PageIsWellFormedSelfContainedAndPicturesFollowThePlotsI
     report.addScreenshot({2.0, early.string(), "avionics", "engaged"});
     report.addScreenshot({2.0, late.string(), "lightmap", "engaged"});
     report.addScreenshot({25.0, (folder / "gone.png").string(), "avionics", "lost"});
+    // A second screenshot entry at the same moment.
+    report.addScreenshot(
+        {20.0, picture("second.png", {0x89, 'P', 'N', 'G', 7}).string(), "c1", "also-at-20"});
     report.addEvent({3.0, ReportEvent::Kind::Press, "ApHdgButton"});
     report.addEvent({1.0, ReportEvent::Kind::Mode, "autopilot engaged"});
     report.addFact("frames", "301");
@@ -261,8 +264,10 @@ TEST_F(FlightReportTest, PageIsWellFormedSelfContainedAndPicturesFollowThePlotsI
     // Each distinct picture once: the same bytes at 20 s point back at 2 s.
     EXPECT_EQ(count(html, Base64::encode(std::vector<uint8_t>{0x89, 'P', 'N', 'G', 1, 2, 3})), 1u);
     EXPECT_NE(html.find("unchanged: avionics since <a href=\"#picture-2\">2.00 s</a>"), std::string::npos);
-    // One heading per moment, its pictures under it.
-    EXPECT_EQ(count(html, "<h3 id=\"shots-"), 3u);
+    // One heading per screenshot entry, its pictures under it, each with an id of its own: the
+    // moment's first is where links to the moment go.
+    EXPECT_EQ(count(html, "<h3 id=\"shots-"), 4u);
+    EXPECT_NE(html.find("<h3 id=\"shots-20.00-2\">20.00 s - also-at-20</h3>"), std::string::npos);
     const size_t engaged = html.find("<h3 id=\"shots-2.00\">2.00 s - engaged</h3>");
     ASSERT_NE(engaged, std::string::npos);
     EXPECT_LT(engaged, html.find("<figcaption>lightmap</figcaption>"));

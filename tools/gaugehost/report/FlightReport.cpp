@@ -434,6 +434,7 @@ void FlightReport::renderScreenshots(std::string& out) const {
     std::vector<std::vector<uint8_t>> pictures;
     const size_t pageStart = out.size();
     const ReportScreenshot* groupStart = nullptr;
+    int groupOfMoment = 0;
     int pictureNumber = 0;
     std::string unchanged; // of the current moment: "c1 (0.50 s), c5 (0.50 s)"
     auto closeGroup = [&]() {
@@ -449,10 +450,14 @@ void FlightReport::renderScreenshots(std::string& out) const {
             if (groupStart != nullptr) {
                 closeGroup();
             }
+            // Every group has an id of its own: the moment's first is the one links to the moment go
+            // to; a later group of the same moment is numbered after it.
             const bool firstOfMoment = groupStart == nullptr || shot->seconds != groupStart->seconds;
+            groupOfMoment = firstOfMoment ? 1 : groupOfMoment + 1;
             groupStart = shot;
-            out += "<h3" + (firstOfMoment ? " id=\"shots-" + seconds(shot->seconds) + "\"" : std::string()) +
-                   ">" + seconds(shot->seconds) + " s" +
+            const std::string id = "shots-" + seconds(shot->seconds) +
+                                   (firstOfMoment ? std::string() : "-" + std::to_string(groupOfMoment));
+            out += "<h3 id=\"" + id + "\">" + seconds(shot->seconds) + " s" +
                    (shot->group.empty() ? "" : " - " + SvgPlot::escape(shot->group)) +
                    "</h3>\n<div class=\"shots\">\n";
         }
