@@ -12,6 +12,7 @@ from PIL import Image, ImageDraw
 
 GAUGEHOST, SOURCE = sys.argv[1], sys.argv[2]
 SCRIPT = os.path.join(SOURCE, "scripts", "compare-runs")
+SHOTS = ("03-radios_", "09-on-the-radial_", "dme-rmt_")
 
 
 class CompareRunsTest(unittest.TestCase):
@@ -21,6 +22,10 @@ class CompareRunsTest(unittest.TestCase):
         cls.run_a = os.path.join(cls.work, "a")
         subprocess.run([GAUGEHOST, "-o", cls.run_a, "-q", "--no-progress"], check=True,
                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+        # The shots the cases change, and no others: every comparison reads every picture.
+        for name in os.listdir(cls.run_a):
+            if name.endswith(".png") and not name.startswith(SHOTS):
+                os.remove(os.path.join(cls.run_a, name))
 
     @classmethod
     def tearDownClass(cls):
@@ -67,8 +72,24 @@ class CompareRunsTest(unittest.TestCase):
                 image.paste(line, (740 + 22 + extra, 12))
                 image.save(path)
                 _, out = self.compare(b, "wine")
+                # The copy draws the separator as Linux does: its listed difference is gone.
+                self.assertIn("CLOCK.Separator is listed as a known Wine difference but agrees now", out)
                 self.assertEqual("CLOCK.TopField" in out.split("09-on-the-radial_avionics.png: fields differ:")[1]
                                  .split("\n")[0], caught, out)
+
+    def test_a_wrong_digit_or_another_moment_is_caught_in_the_dme_windows(self):
+        # A digit's segments lit in the DME's distance window; then the whole panel from another
+        # moment of the run.
+        b = self.copy()
+        path = os.path.join(b, "dme-rmt_avionics.png")
+        image = Image.open(path).convert("RGB")
+        ImageDraw.Draw(image).rectangle((560, 203, 566, 226), fill=(0xDB, 0x12, 0x00))
+        image.save(path)
+        shutil.copy(os.path.join(b, "03-radios_avionics.png"), os.path.join(b, "09-on-the-radial_avionics.png"))
+        status, out = self.compare(b)
+        self.assertEqual(status, 1, out)
+        self.assertRegex(out, r"dme-rmt_avionics.png: fields differ: [^\n]*DME.DistanceField")
+        self.assertIn("09-on-the-radial_avionics.png: fields differ:", out)
 
     def test_a_picture_in_one_run_only_fails(self):
         b = self.copy()
