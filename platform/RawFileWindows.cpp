@@ -115,19 +115,6 @@ bool RawFile::remove(std::u16string_view path) noexcept {
     return native.text() != nullptr && DeleteFileW(native.text()) != 0;
 }
 
-RawFile::~RawFile() { close(); }
-
-RawFile::RawFile(RawFile&& other) noexcept : handle_(other.handle_) { other.handle_ = NONE; }
-
-RawFile& RawFile::operator=(RawFile&& other) noexcept {
-    if (this != &other) {
-        close();
-        handle_ = other.handle_;
-        other.handle_ = NONE;
-    }
-    return *this;
-}
-
 long RawFile::read(std::span<std::byte> buffer) noexcept {
     if (!isOpen()) {
         return -1;

@@ -1,8 +1,23 @@
+// What a file handle does the same way on every system; the system calls are in RawFileLinux.cpp
+// and RawFileWindows.cpp.
 #include "platform/RawFile.h"
 
 #include <atomic>
 
 namespace platform {
+
+RawFile::~RawFile() { close(); }
+
+RawFile::RawFile(RawFile&& other) noexcept : handle_(other.handle_) { other.handle_ = NONE; }
+
+RawFile& RawFile::operator=(RawFile&& other) noexcept {
+    if (this != &other) {
+        close();
+        handle_ = other.handle_;
+        other.handle_ = NONE;
+    }
+    return *this;
+}
 
 uint64_t RawFile::mixedBits(uint64_t processId, uint64_t clockTicks) noexcept {
     // The counter keeps two calls in one clock tick apart; splitmix64's finaliser spreads every input
