@@ -87,9 +87,7 @@ protected:
     // One host frame: update with the input poll, then both draws.
     void frame() {
         host.advanceMs(10);
-        HostedModule::service(module->avionics(), host::PANEL_SERVICE_PRE_UPDATE);
-        HostedModule::service(module->avionics(), host::PANEL_SERVICE_PRE_DRAW);
-        HostedModule::service(module->lightmap(), host::PANEL_SERVICE_PRE_DRAW);
+        module->frameServices();
     }
     void frames(int32_t ms) {
         for (int32_t t = 0; t < ms; t += 10) {

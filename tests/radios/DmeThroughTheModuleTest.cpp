@@ -122,11 +122,7 @@ protected:
         if (!module) {
             return;
         }
-        for (host::GAUGEHDR* gauge : {module->avionics(), module->lightmap()}) {
-            HostedModule::service(gauge, host::PANEL_SERVICE_PRE_KILL);
-            gauge->killRoutine();
-        }
-        module->deinit();
+        module->killGaugesAndDeinit();
         module->detach();
         EXPECT_EQ(module->unload(), 0);
         module.reset();
@@ -134,9 +130,7 @@ protected:
 
     void frame(int32_t ms = 10) {
         host.advanceMs(ms);
-        HostedModule::service(module->avionics(), host::PANEL_SERVICE_PRE_UPDATE);
-        HostedModule::service(module->avionics(), host::PANEL_SERVICE_PRE_DRAW);
-        HostedModule::service(module->lightmap(), host::PANEL_SERVICE_PRE_DRAW);
+        module->frameServices();
     }
     void runFor(int32_t ms, int32_t step = 10) {
         for (int32_t t = 0; t < ms; t += step) {

@@ -95,9 +95,7 @@ protected:
     }
     void frame(int32_t ms = 10) {
         host.advanceMs(ms);
-        HostedModule::service(module->avionics(), host::PANEL_SERVICE_PRE_UPDATE);
-        HostedModule::service(module->avionics(), host::PANEL_SERVICE_PRE_DRAW);
-        HostedModule::service(module->lightmap(), host::PANEL_SERVICE_PRE_DRAW);
+        module->frameServices();
     }
     void runFor(int32_t ms, int32_t step = 10) {
         for (int32_t t = 0; t < ms; t += step) {

@@ -71,11 +71,7 @@ protected:
         if (!module) {
             return;
         }
-        for (host::GAUGEHDR* gauge : {module->avionics(), module->lightmap()}) {
-            testing_host::HostedModule::service(gauge, host::PANEL_SERVICE_PRE_KILL);
-            gauge->killRoutine();
-        }
-        module->deinit();
+        module->killGaugesAndDeinit();
         module->detach();
         EXPECT_EQ(module->unload(), 0);
         module.reset();
@@ -84,9 +80,7 @@ protected:
     // One frame `ms` after the previous one: update (with the poll), then both draws.
     void frame(int32_t ms = 10) {
         host.advanceMs(ms);
-        testing_host::HostedModule::service(module->avionics(), host::PANEL_SERVICE_PRE_UPDATE);
-        testing_host::HostedModule::service(module->avionics(), host::PANEL_SERVICE_PRE_DRAW);
-        testing_host::HostedModule::service(module->lightmap(), host::PANEL_SERVICE_PRE_DRAW);
+        module->frameServices();
     }
     // Frames until the virtual clock reads `tick`.
     void runUntil(int32_t tick, int32_t step = 10) {

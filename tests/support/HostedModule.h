@@ -42,6 +42,21 @@ public:
     host::GAUGEHDR* avionics() const { return linkage_->gauges[0]; }
     host::GAUGEHDR* lightmap() const { return linkage_->gauges[1]; }
     static void service(host::GAUGEHDR* header, int32_t id) { header->gaugeCallback(header, id, nullptr); }
+    // One simulation frame's services as a host calls them: the avionics update (with the poll), then
+    // the draws of both gauges.
+    void frameServices() const {
+        service(avionics(), host::PANEL_SERVICE_PRE_UPDATE);
+        service(avionics(), host::PANEL_SERVICE_PRE_DRAW);
+        service(lightmap(), host::PANEL_SERVICE_PRE_DRAW);
+    }
+    // The end of a flight before unload: both gauges killed, then the module's deinit.
+    void killGaugesAndDeinit() const {
+        for (host::GAUGEHDR* gauge : {avionics(), lightmap()}) {
+            service(gauge, host::PANEL_SERVICE_PRE_KILL);
+            gauge->killRoutine();
+        }
+        deinit();
+    }
     static void giveSurface(host::GAUGEHDR* header, platform::GaugeHostDC& dc) {
         header->elementList[0]->deviceContext = &dc;
         service(header, host::PANEL_SERVICE_POST_INSTALL);
