@@ -581,7 +581,13 @@ sound = 8001
 from = 0.5
 to = 1
 count = 0
+[[expect]]
+sound = 8001
+to = 0.1
+count = 0
 )");
+    // The last one is judged before the module makes its sound, which it does later in the run: a
+    // sound that exists by the end is no reason for a warning.
     EXPECT_EQ(result.exitCode, RunResult::Passed) << result.error;
     const std::vector<std::string> expected = {
         "run.toml:10: this expectation holds only because event 999999 is no host event (gaugehost "

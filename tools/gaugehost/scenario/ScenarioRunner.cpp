@@ -1211,22 +1211,33 @@ void ScenarioRunner::checkCount(const Expectation& e) {
 
 // An expectation that holds because nothing happened may hold only because nothing could: an event
 // number the host does not have, a sound no module created. Those are said, as a misspelling would be.
+// Whether a sound was ever created is known only at the end of the run (an expectation that no alarm
+// sounds before a moment is judged before the alarm's sound is made), so sounds are noted and said
+// then.
 void ScenarioRunner::warnIfNeverPossible(const Expectation& e) {
-    std::string why;
     if (e.type == Expectation::Type::Event && HostEvents::nameOf(e.eventId) == nullptr) {
-        why = "event " + std::to_string(e.eventId) + " is no host event (gaugehost --list-events lists them)";
+        warnNeverPossible(e, "event " + std::to_string(e.eventId) +
+                                 " is no host event (gaugehost --list-events lists them)");
     } else if (e.type == Expectation::Type::Sound) {
-        const auto& sounds = host_.sounds().sounds();
+        heldWithoutSounds_.push_back(&e);
+    }
+}
+
+void ScenarioRunner::warnOfSoundsNeverCreated() {
+    const auto& sounds = host_.sounds().sounds();
+    for (const Expectation* e : heldWithoutSounds_) {
         const bool created = std::any_of(sounds.begin(), sounds.end(), [&](const SoundStandIn::Sound& sound) {
-            return sound.soundId == e.soundId;
+            return sound.soundId == e->soundId;
         });
         if (!created) {
-            why = "no module created sound " + std::to_string(e.soundId) + " during this run";
+            warnNeverPossible(*e,
+                              "no module created sound " + std::to_string(e->soundId) + " during this run");
         }
     }
-    if (why.empty()) {
-        return;
-    }
+    heldWithoutSounds_.clear();
+}
+
+void ScenarioRunner::warnNeverPossible(const Expectation& e, const std::string& why) {
     const std::string text =
         location(e.where) + ": this expectation holds only because " + why + ", so nothing could have met it";
     result_.warnings.push_back(text);
@@ -1278,6 +1289,7 @@ void ScenarioRunner::finish() {
                 check(scenario_.expectations[i]);
             }
         }
+        warnOfSoundsNeverCreated();
     }
     if (writer_) {
         // The report embeds the pictures: they must all be on disk first.

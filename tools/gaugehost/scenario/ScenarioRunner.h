@@ -184,6 +184,8 @@ private:
     // Whether the named variable is written by the scenario's [named] values and none of its actions.
     bool onlyInitialNamed(const std::string& name) const;
     void warnIfNeverPossible(const Expectation& e);
+    void warnOfSoundsNeverCreated();
+    void warnNeverPossible(const Expectation& e, const std::string& why);
     ScreenshotWriter& writer();
     void checkWindow(size_t index);
     void sampleWindows(double now);
@@ -202,6 +204,9 @@ private:
     size_t nextOp_ = 0;
     std::vector<std::pair<std::string, double>> lastAddedAt_; // target, the time of its last added action
     std::vector<bool> expectationChecked_;
+    // Sound expectations that held with nothing heard, to be said at the end if their sound never
+    // existed.
+    std::vector<const Expectation*> heldWithoutSounds_;
     // The reference pictures, read before the frames: one per expectation, empty but for pictures.
     std::vector<ScreenshotComparison::Reference> references_;
     // A value expected over a window, followed frame by frame.
