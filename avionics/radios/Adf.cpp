@@ -49,7 +49,7 @@ void Adf::bind() {
     monitor.watch(this, "AdfFrqRstButton", SetRstButton, false);
     monitor.watch(this, "AdfOnOffKnob", PowerKnob, false);
 
-    power_.registerName("AdfOnOffKnob");
+    power_.registerSwitch("AdfOnOffKnob");
     failFlag_.registerName("AdfFailFlag");
     innerKnobPull_.registerName("AdfFreqInnerKnobPull");
     // The ANT/ADF selector starts on ADF.
@@ -89,7 +89,7 @@ void Adf::reset() {
     adfLit_ = false;
     failFlag_.set(1.0);
     ready_ = 0;
-    powerTimer_.stop();
+    power_.delay().stop();
     elapsedTimer_.halt();
 }
 
@@ -98,32 +98,18 @@ void Adf::enterMode(Mode mode) noexcept {
     tuning_.setDirectTune(mode != Frq);
 }
 
-void Adf::startPowerTimer() {
-    powerTimer_.duration = POWER_UP_MS;
-    powerTimer_.startNow();
-}
-
 void Adf::powerOn() {
-    reset();
-    if (power_.switchedOn()) {
-        startPowerTimer();
-    } else {
-        reset();
-    }
+    power_.busOn([this] { reset(); });
 }
 
 void Adf::powerOff() { reset(); }
 
 void Adf::powerKnob(bool rising) {
-    if (rising && power_.switchedOn()) {
-        startPowerTimer();
-    } else {
-        reset();
-    }
+    power_.switchChanged(rising, [this] { reset(); });
 }
 
 void Adf::finishPowerUp() {
-    powerTimer_.stop();
+    power_.delay().stop();
     ready_ = 1;
     enterMode(Flt);
     failFlag_.set(0.0);
@@ -136,7 +122,7 @@ void Adf::finishPowerUp() {
 
 void Adf::update(int32_t now) {
     if (ready_ == 0) {
-        if (powerTimer_.expired(now)) {
+        if (power_.delay().expired(now)) {
             finishPowerUp();
         }
     } else {

@@ -10,6 +10,7 @@
 #include "avionics/display/TextGauge.h"
 #include "avionics/radios/AdfFormat.h"
 #include "avionics/radios/FlipFlopTuning.h"
+#include "avionics/radios/UnitPower.h"
 #include "host/NamedVariable.h"
 #include "platform/graphics/Graphics.h"
 
@@ -94,7 +95,6 @@ private:
     void reset();
     // Every mode but FRQ retunes the active frequency through the standby (swap, step, swap).
     void enterMode(Mode mode) noexcept;
-    void startPowerTimer();
     void finishPowerUp();
     void updateReady(int32_t now);
     void updateTimerText();
@@ -114,7 +114,7 @@ private:
     host::NamedVariable innerKnobPull_;
     host::NamedVariable adfButton_;
     host::NamedVariable paused_;
-    host::NamedVariable power_;
+    UnitPower power_{POWER_UP_MS};
     host::NamedVariable failFlag_;
     FormattedText<TEXT_CAPACITY> freqText_;
     FormattedText<TEXT_CAPACITY> timerText_;
@@ -128,7 +128,6 @@ private:
     bool adfLit_ = false;
     FlipFlopTuning tuning_;
     int32_t ready_ = 0;
-    DelayTimer powerTimer_{POWER_UP_MS};
     TextGauge fields_[FIELD_COUNT];
 };
 

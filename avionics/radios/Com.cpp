@@ -17,9 +17,6 @@
 namespace avionics {
 namespace {
 
-constexpr int32_t DARK_MS = 1000;
-constexpr int32_t STARTING_MS = 1200;
-
 // Where the six fields sit, from the radio's origin: active, standby, channel number, "T R", "CH", "PG".
 constexpr FieldOffset LAYOUT[Com::FIELD_COUNT] = {
     {-2.0f, 0.0f}, {175.0f, 0.0f}, {234.0f, 37.0f}, {188.0f, 12.0f}, {226.0f, 50.0f}, {226.0f, 68.0f},
@@ -74,7 +71,7 @@ void Com::bind(int32_t index) {
     monitor.watch(this, IndexedName("Com%dStbySwitch", index).text, FlipFlop, false);
     monitor.watch(this, IndexedName("Com%dOnOff", index).text, PowerSwitch, false);
 
-    power_.registerName(IndexedName("Com%dOnOff", index).text);
+    power_.registerSwitch(IndexedName("Com%dOnOff", index).text);
     innerKnobPull_.registerName(IndexedName("Com%dInnerKnobPull", index).text);
     microphone_.registerName("MicrophoneSwitch");
     failFlag_.registerName(IndexedName("Com%dFailFlag", index).text);
@@ -123,45 +120,32 @@ void Com::reset() {
     selectChannel_ = 1;
     lit_ = false;
     powerStage_ = Dark;
-    powerTimer_.stop();
+    power_.delay().stop();
     failFlag_.set(1.0);
 }
 
-void Com::startPowerTimer() {
-    powerTimer_.duration = DARK_MS;
-    powerTimer_.startNow();
-}
-
 void Com::powerOn() {
-    reset();
-    if (power_.switchedOn()) {
-        startPowerTimer();
-    } else {
-        reset();
-    }
+    power_.busOn([this] { reset(); });
 }
 
 void Com::powerSwitch(bool rising) {
-    if (rising && power_.switchedOn()) {
-        startPowerTimer();
-    } else {
-        reset();
-    }
+    power_.switchChanged(rising, [this] { reset(); });
 }
 
 void Com::runPowerUp(int32_t now) {
     if (powerStage_ == Dark) {
-        if (powerTimer_.expired(now)) {
-            powerTimer_.stop();
+        DelayTimer& delay = power_.delay();
+        if (delay.expired(now)) {
+            delay.stop();
             powerStage_ = Starting;
-            powerTimer_.duration = STARTING_MS;
-            powerTimer_.startAt(now);
+            delay.duration = STARTING_MS;
+            delay.startAt(now);
         }
         return;
     }
     lit_ = true;
-    if (powerTimer_.expired(now)) {
-        powerTimer_.stop();
+    if (power_.delay().expired(now)) {
+        power_.delay().stop();
         powerStage_ = Ready;
         failFlag_.set(0.0);
     }

@@ -9,6 +9,7 @@
 #include "avionics/display/TextGauge.h"
 #include "avionics/radios/ComChannels.h"
 #include "avionics/radios/FlipFlopTuning.h"
+#include "avionics/radios/UnitPower.h"
 #include "host/NamedVariable.h"
 #include "platform/graphics/Graphics.h"
 
@@ -21,6 +22,9 @@ class Com final : public InputMonitorListener {
 public:
     enum Mode : int32_t { Normal = 0, Channel = 1, Program = 2 };
     enum PowerStage : int32_t { Dark = 0, Starting = 1, Ready = 2 };
+    // The power-up: this long dark, then this long lit before the radio is ready.
+    static constexpr int32_t DARK_MS = 1000;
+    static constexpr int32_t STARTING_MS = 1200;
     // Listener ids of the watched controls.
     enum Control : int32_t { InnerKnob = 0, OuterKnob = 1, FlipFlop = 2, ChanButton = 3, PowerSwitch = 4 };
 
@@ -78,7 +82,6 @@ private:
     void bind(int32_t index);
     void createDisplay(float originX, float originY, const gfx::FontFamily& lcdFamily, float fontSize);
     void reset();
-    void startPowerTimer();
     void runPowerUp(int32_t now);
     void updateTexts();
     void updateStandbyText();
@@ -103,7 +106,7 @@ private:
     host::SimVarBinding transmit_;
     host::NamedVariable innerKnobPull_;
     host::NamedVariable microphone_;
-    host::NamedVariable power_;
+    UnitPower power_{DARK_MS};
     host::NamedVariable failFlag_;
     FormattedText<TEXT_CAPACITY> activeText_;
     FormattedText<TEXT_CAPACITY> standbyText_;
@@ -121,7 +124,6 @@ private:
     int32_t savedStandbyBcd_ = 0;
     bool lit_ = false;
     int32_t powerStage_ = Dark;
-    DelayTimer powerTimer_{0};
     TextGauge fields_[FIELD_COUNT];
     gfx::Pen separatorPen_{LIT_COLOUR, 2.0f};
     int32_t originX_ = 0;

@@ -80,7 +80,7 @@ void Nav::bind(int32_t index) {
     monitor.watch(this, IndexedName("Nav%dStbySwitch", index).text, FlipFlop, false);
     monitor.watch(this, IndexedName("Com%dOnOff", index).text, PowerSwitch, false);
 
-    power_.registerName(IndexedName("Com%dOnOff", index).text);
+    power_.registerSwitch(IndexedName("Com%dOnOff", index).text);
     failFlag_.registerName(IndexedName("Nav%dFailFlag", index).text);
     innerKnobPull_.registerName(IndexedName("Nav%dInnerKnobPull", index).text);
     obs_.registerName(IndexedName("Nav%dSecondaryObs", index).text);
@@ -126,40 +126,26 @@ void Nav::reset() {
     tuning_.setDirectTune(false);
     setMode_ = false;
     ready_ = 0;
-    powerTimer_.stop();
+    power_.delay().stop();
     elapsed_.halt();
 }
 
-void Nav::startPowerTimer() {
-    powerTimer_.duration = POWER_UP_MS;
-    powerTimer_.startNow();
-}
-
 void Nav::powerOn() {
-    reset();
-    if (power_.switchedOn()) {
-        startPowerTimer();
-    } else {
-        reset();
-    }
+    power_.busOn([this] { reset(); });
 }
 
 void Nav::powerOff() { reset(); }
 
 void Nav::powerSwitch(bool rising) {
-    if (rising && power_.switchedOn()) {
-        startPowerTimer();
-    } else {
-        reset();
-    }
+    power_.switchChanged(rising, [this] { reset(); });
 }
 
 // ---- frame ----
 
 void Nav::update(int32_t now) {
     if (ready_ == 0) {
-        if (powerTimer_.expired(now)) {
-            powerTimer_.stop();
+        if (power_.delay().expired(now)) {
+            power_.delay().stop();
             failFlag_.set(0.0);
             ready_ = 1;
             // The timer counts up from power-up.

@@ -14,6 +14,7 @@
 #include "avionics/radios/FlipFlopTuning.h"
 #include "avionics/radios/KnobAccelerator.h"
 #include "avionics/radios/NavFormat.h"
+#include "avionics/radios/UnitPower.h"
 #include "host/NamedVariable.h"
 #include "platform/graphics/Graphics.h"
 
@@ -78,7 +79,6 @@ private:
     void createDisplay(float originX, float originY, const gfx::FontFamily& lcdFamily,
                        const gfx::FontFamily& lcd2Family, float fontSize);
     void reset();
-    void startPowerTimer();
     void updateSecondText();
     void updateCdiText();
     void updateTimerText();
@@ -111,7 +111,7 @@ private:
     // What the OBS knob steps from while the OBS variable reads NaN or an infinity: north until then.
     LastFiniteValue lastObs_{0.0};
     host::NamedVariable paused_;
-    host::NamedVariable power_;
+    UnitPower power_{POWER_UP_MS};
     host::NamedVariable failFlag_;
     FormattedText<TEXT_CAPACITY> activeText_;
     FormattedText<TEXT_CAPACITY> secondText_;
@@ -125,7 +125,6 @@ private:
     bool setMode_ = false;
     KnobAccelerator obsAccelerator_;
     int32_t ready_ = 0;
-    DelayTimer powerTimer_{POWER_UP_MS};
     TextGauge fields_[FIELD_COUNT];
 };
 
