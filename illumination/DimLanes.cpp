@@ -31,6 +31,24 @@ int16_t wrappingSum(int16_t a, int16_t b) noexcept {
     return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint16_t>(a) + static_cast<uint16_t>(b)));
 }
 
+// How a level scales one lane: the low 16 bits of lane x factor, shifted right arithmetically. Full
+// level keeps the lane (factor 1, no shift), which is what scale's copy of the base lanes gives; so the
+// fused passes need no second loop for it.
+struct LaneScaling {
+    uint32_t factor;
+    int shift;
+};
+
+LaneScaling scalingOf(int32_t level) noexcept {
+    return level == FULL_LEVEL ? LaneScaling{1, 0} : LaneScaling{levelLane(level), 7};
+}
+
+int16_t scaledLane(int16_t lane, LaneScaling scaling) noexcept {
+    const auto product =
+        static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint16_t>(lane) * scaling.factor));
+    return static_cast<int16_t>(product >> scaling.shift);
+}
+
 } // namespace
 
 void widen(const uint8_t* bytes, int16_t* base, size_t count) noexcept {
@@ -61,6 +79,22 @@ void narrowPortable(const int16_t* dimmed, uint8_t* bytes, size_t count) noexcep
 void narrowSumPortable(const int16_t* a, const int16_t* b, uint8_t* bytes, size_t count) noexcept {
     for (size_t n = 0; n < count; ++n) {
         bytes[n] = clampToByte(wrappingSum(a[n], b[n]));
+    }
+}
+
+void scaleNarrowPortable(const int16_t* base, uint8_t* bytes, size_t count, int32_t level) noexcept {
+    const LaneScaling scaling = scalingOf(level);
+    for (size_t n = 0; n < count; ++n) {
+        bytes[n] = clampToByte(scaledLane(base[n], scaling));
+    }
+}
+
+void scaleNarrowSumPortable(const int16_t* a, int32_t levelA, const int16_t* b, int32_t levelB,
+                            uint8_t* bytes, size_t count) noexcept {
+    const LaneScaling scalingA = scalingOf(levelA);
+    const LaneScaling scalingB = scalingOf(levelB);
+    for (size_t n = 0; n < count; ++n) {
+        bytes[n] = clampToByte(wrappingSum(scaledLane(a[n], scalingA), scaledLane(b[n], scalingB)));
     }
 }
 
@@ -105,6 +139,54 @@ void narrowSumSse2(const int16_t* a, const int16_t* b, uint8_t* bytes, size_t co
         _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + v * 8), _mm_packus_epi16(low, high));
     }
     narrowSumPortable(a + v * 8, b + v * 8, bytes + v * 8, count - v * 8);
+}
+
+// A level's factor in every lane and its shift count, as the vector shifts take it.
+struct VectorScaling {
+    explicit VectorScaling(int32_t level) noexcept {
+        const LaneScaling scaling = scalingOf(level);
+        factor = static_cast<int16_t>(scaling.factor);
+        shift = _mm_cvtsi32_si128(scaling.shift);
+    }
+    int16_t factor;
+    __m128i shift;
+};
+
+__m128i scaledSse2(__m128i lanes, __m128i factor, __m128i shift) noexcept {
+    return _mm_sra_epi16(_mm_mullo_epi16(lanes, factor), shift);
+}
+
+void scaleNarrowSse2(const int16_t* base, uint8_t* bytes, size_t count, int32_t level) noexcept {
+    const VectorScaling scaling(level);
+    const __m128i factor = _mm_set1_epi16(scaling.factor);
+    const auto* from = reinterpret_cast<const __m128i*>(base);
+    size_t v = 0;
+    for (; v + 2 <= count / 8; v += 2) {
+        const __m128i low = scaledSse2(_mm_load_si128(from + v), factor, scaling.shift);
+        const __m128i high = scaledSse2(_mm_load_si128(from + v + 1), factor, scaling.shift);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + v * 8), _mm_packus_epi16(low, high));
+    }
+    scaleNarrowPortable(base + v * 8, bytes + v * 8, count - v * 8, level);
+}
+
+void scaleNarrowSumSse2(const int16_t* a, int32_t levelA, const int16_t* b, int32_t levelB, uint8_t* bytes,
+                        size_t count) noexcept {
+    const VectorScaling scalingA(levelA);
+    const VectorScaling scalingB(levelB);
+    const __m128i factorA = _mm_set1_epi16(scalingA.factor);
+    const __m128i factorB = _mm_set1_epi16(scalingB.factor);
+    const auto* fromA = reinterpret_cast<const __m128i*>(a);
+    const auto* fromB = reinterpret_cast<const __m128i*>(b);
+    size_t v = 0;
+    for (; v + 2 <= count / 8; v += 2) {
+        const __m128i low = _mm_add_epi16(scaledSse2(_mm_load_si128(fromA + v), factorA, scalingA.shift),
+                                          scaledSse2(_mm_load_si128(fromB + v), factorB, scalingB.shift));
+        const __m128i high =
+            _mm_add_epi16(scaledSse2(_mm_load_si128(fromA + v + 1), factorA, scalingA.shift),
+                          scaledSse2(_mm_load_si128(fromB + v + 1), factorB, scalingB.shift));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + v * 8), _mm_packus_epi16(low, high));
+    }
+    scaleNarrowSumPortable(a + v * 8, levelA, b + v * 8, levelB, bytes + v * 8, count - v * 8);
 }
 
 #if defined(ILLUMINATION_LANES_WIDE)
@@ -210,11 +292,84 @@ ILLUMINATION_AVX512 void narrowSumAvx512(const int16_t* a, const int16_t* b, uin
     narrowSumSse2(a + n, b + n, bytes + n, count - n);
 }
 
+ILLUMINATION_AVX2 __m256i scaledAvx2(const int16_t* lanes, __m256i factor, __m128i shift) noexcept {
+    return _mm256_sra_epi16(_mm256_mullo_epi16(loadAvx2(lanes), factor), shift);
+}
+
+ILLUMINATION_AVX2 void scaleNarrowAvx2(const int16_t* base, uint8_t* bytes, size_t count,
+                                       int32_t level) noexcept {
+    const VectorScaling scaling(level);
+    const __m256i factor = _mm256_set1_epi16(scaling.factor);
+    size_t n = 0;
+    for (; n + PASS_LANES <= count; n += PASS_LANES) {
+        for (size_t k = 0; k < PASS_LANES; k += 32) {
+            storePackedAvx2(bytes + n + k, scaledAvx2(base + n + k, factor, scaling.shift),
+                            scaledAvx2(base + n + k + 16, factor, scaling.shift));
+        }
+    }
+    scaleNarrowSse2(base + n, bytes + n, count - n, level);
+}
+
+ILLUMINATION_AVX2 void scaleNarrowSumAvx2(const int16_t* a, int32_t levelA, const int16_t* b, int32_t levelB,
+                                          uint8_t* bytes, size_t count) noexcept {
+    const VectorScaling scalingA(levelA);
+    const VectorScaling scalingB(levelB);
+    const __m256i factorA = _mm256_set1_epi16(scalingA.factor);
+    const __m256i factorB = _mm256_set1_epi16(scalingB.factor);
+    size_t n = 0;
+    for (; n + PASS_LANES <= count; n += PASS_LANES) {
+        for (size_t k = 0; k < PASS_LANES; k += 32) {
+            const size_t low = n + k;
+            const size_t high = low + 16;
+            storePackedAvx2(bytes + low,
+                            _mm256_add_epi16(scaledAvx2(a + low, factorA, scalingA.shift),
+                                             scaledAvx2(b + low, factorB, scalingB.shift)),
+                            _mm256_add_epi16(scaledAvx2(a + high, factorA, scalingA.shift),
+                                             scaledAvx2(b + high, factorB, scalingB.shift)));
+        }
+    }
+    scaleNarrowSumSse2(a + n, levelA, b + n, levelB, bytes + n, count - n);
+}
+
+ILLUMINATION_AVX512 __m512i scaledAvx512(const int16_t* lanes, __m512i factor, __m128i shift) noexcept {
+    return _mm512_sra_epi16(_mm512_mullo_epi16(_mm512_loadu_si512(lanes), factor), shift);
+}
+
+ILLUMINATION_AVX512 void scaleNarrowAvx512(const int16_t* base, uint8_t* bytes, size_t count,
+                                           int32_t level) noexcept {
+    const VectorScaling scaling(level);
+    const __m512i factor = _mm512_set1_epi16(scaling.factor);
+    size_t n = 0;
+    for (; n + PASS_LANES <= count; n += PASS_LANES) {
+        storePackedAvx512(bytes + n, scaledAvx512(base + n, factor, scaling.shift),
+                          scaledAvx512(base + n + 32, factor, scaling.shift));
+    }
+    scaleNarrowSse2(base + n, bytes + n, count - n, level);
+}
+
+ILLUMINATION_AVX512 void scaleNarrowSumAvx512(const int16_t* a, int32_t levelA, const int16_t* b,
+                                              int32_t levelB, uint8_t* bytes, size_t count) noexcept {
+    const VectorScaling scalingA(levelA);
+    const VectorScaling scalingB(levelB);
+    const __m512i factorA = _mm512_set1_epi16(scalingA.factor);
+    const __m512i factorB = _mm512_set1_epi16(scalingB.factor);
+    size_t n = 0;
+    for (; n + PASS_LANES <= count; n += PASS_LANES) {
+        storePackedAvx512(bytes + n,
+                          _mm512_add_epi16(scaledAvx512(a + n, factorA, scalingA.shift),
+                                           scaledAvx512(b + n, factorB, scalingB.shift)),
+                          _mm512_add_epi16(scaledAvx512(a + n + 32, factorA, scalingA.shift),
+                                           scaledAvx512(b + n + 32, factorB, scalingB.shift)));
+    }
+    scaleNarrowSumSse2(a + n, levelA, b + n, levelB, bytes + n, count - n);
+}
+
 const LaneForms FORMS[] = {
-    {"portable", scalePortable, narrowPortable, narrowSumPortable},
-    {"sse2", scaleSse2, narrowSse2, narrowSumSse2},
-    {"avx2", scaleAvx2, narrowAvx2, narrowSumAvx2},
-    {"avx512bw", scaleAvx512, narrowAvx512, narrowSumAvx512},
+    {"portable", scalePortable, narrowPortable, narrowSumPortable, scaleNarrowPortable,
+     scaleNarrowSumPortable},
+    {"sse2", scaleSse2, narrowSse2, narrowSumSse2, scaleNarrowSse2, scaleNarrowSumSse2},
+    {"avx2", scaleAvx2, narrowAvx2, narrowSumAvx2, scaleNarrowAvx2, scaleNarrowSumAvx2},
+    {"avx512bw", scaleAvx512, narrowAvx512, narrowSumAvx512, scaleNarrowAvx512, scaleNarrowSumAvx512},
 };
 
 // The processor's answer includes whether the system saves the wide registers.
@@ -229,8 +384,9 @@ size_t runnableFormCount() noexcept {
 #else
 
 const LaneForms FORMS[] = {
-    {"portable", scalePortable, narrowPortable, narrowSumPortable},
-    {"sse2", scaleSse2, narrowSse2, narrowSumSse2},
+    {"portable", scalePortable, narrowPortable, narrowSumPortable, scaleNarrowPortable,
+     scaleNarrowSumPortable},
+    {"sse2", scaleSse2, narrowSse2, narrowSumSse2, scaleNarrowSse2, scaleNarrowSumSse2},
 };
 
 size_t runnableFormCount() noexcept { return 2; }
@@ -249,7 +405,8 @@ std::span<const LaneForms> runnableLaneForms() noexcept {
 bool vectorFormsAvailable() noexcept { return false; }
 
 namespace {
-const LaneForms FORMS[] = {{"portable", scalePortable, narrowPortable, narrowSumPortable}};
+const LaneForms FORMS[] = {{"portable", scalePortable, narrowPortable, narrowSumPortable, scaleNarrowPortable,
+                            scaleNarrowSumPortable}};
 } // namespace
 
 std::span<const LaneForms> runnableLaneForms() noexcept { return FORMS; }
@@ -273,6 +430,15 @@ void narrow(const int16_t* dimmed, uint8_t* bytes, size_t count) noexcept {
 
 void narrowSum(const int16_t* a, const int16_t* b, uint8_t* bytes, size_t count) noexcept {
     widestForms().narrowSum(a, b, bytes, count);
+}
+
+void scaleNarrow(const int16_t* base, uint8_t* bytes, size_t count, int32_t level) noexcept {
+    widestForms().scaleNarrow(base, bytes, count, level);
+}
+
+void scaleNarrowSum(const int16_t* a, int32_t levelA, const int16_t* b, int32_t levelB, uint8_t* bytes,
+                    size_t count) noexcept {
+    widestForms().scaleNarrowSum(a, levelA, b, levelB, bytes, count);
 }
 
 } // namespace illumination::lanes

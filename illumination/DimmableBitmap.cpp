@@ -97,6 +97,10 @@ bool DimmableBitmap::load(const std::u16string& path) {
         return fail(path, CODE_NO_SURFACE);
     }
     gdi::selectBitmap(deviceContext_, surface_);
+    // Reading the file writes every page of the surface, and widening every page of the base lanes:
+    // the frames read the base lanes and write the surface (presentAtLevel, presentSumAtLevels), so
+    // their first-touch page faults are all taken here, at load. The dimmed lanes are written only by
+    // setLevel, which the gauges do not call.
     if (!fileBitmap_->load(path)) {
         return fail(path, CODE_UNREADABLE_FILE);
     }
@@ -128,6 +132,23 @@ void DimmableBitmap::presentSum(const DimmableBitmap& other) {
         return;
     }
     lanes::narrowSum(dimmedLanes_, other.dimmedLanes_, pixels, byteCount_);
+}
+
+void DimmableBitmap::presentAtLevel(int32_t level) {
+    uint8_t* pixels = fileBitmap_ ? fileBitmap_->pixels() : nullptr;
+    if (pixels == nullptr || baseLanes_ == nullptr) {
+        return;
+    }
+    lanes::scaleNarrow(baseLanes_, pixels, byteCount_, level);
+}
+
+void DimmableBitmap::presentSumAtLevels(int32_t level, const DimmableBitmap& other, int32_t otherLevel) {
+    uint8_t* pixels = fileBitmap_ ? fileBitmap_->pixels() : nullptr;
+    if (pixels == nullptr || baseLanes_ == nullptr || other.baseLanes_ == nullptr ||
+        other.byteCount_ != byteCount_) {
+        return;
+    }
+    lanes::scaleNarrowSum(baseLanes_, level, other.baseLanes_, otherLevel, pixels, byteCount_);
 }
 
 const uint8_t* DimmableBitmap::surfacePixels() const noexcept {

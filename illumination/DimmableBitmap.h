@@ -30,6 +30,12 @@ public:
     virtual void present();
     // Writes the sum of this and `other`'s scaled pixels into the surface, each byte clamped to 255.
     virtual void presentSum(const DimmableBitmap& other);
+    // The surface setLevel(level) and present() give, in one pass from the loaded pixels that writes no
+    // dimmed lanes (they keep what the last setLevel made): for a gauge, which needs only the picture.
+    virtual void presentAtLevel(int32_t level);
+    // The surface setLevel(level), other.setLevel(otherLevel) and presentSum(other) give, in one pass
+    // from both textures' loaded pixels; neither texture's dimmed lanes are written.
+    virtual void presentSumAtLevels(int32_t level, const DimmableBitmap& other, int32_t otherLevel);
 
     // The device context the surface is selected into: the source of the gauge's copy.
     platform::gdi::DeviceContext deviceContext() const noexcept { return deviceContext_; }

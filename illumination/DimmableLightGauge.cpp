@@ -84,7 +84,7 @@ void DimmableLightGauge::onService(host::GAUGEHDR* header, int32_t serviceId, vo
         }
         applyLevel();
         if (dirty_) {
-            bitmap_.present();
+            bitmap_.presentAtLevel(level_);
             copyToTarget(header);
         }
         break;
@@ -115,7 +115,8 @@ void DimmableLightGauge::applyLevel() {
     if (level_ == previousLevel_) {
         return;
     }
-    bitmap_.setLevel(level_);
+    // The bitmap is dimmed to the new level where the picture is built, in the same pass (the dirty
+    // image below): the gauge needs only the picture, not the dimmed lanes.
     // A follower's previous level becomes ours, which differs from the new level, so every follower
     // re-dims at its own next pre-draw, whether it is drawn before or after us in a frame.
     for (DimmableLightGauge* follower : followers_) {

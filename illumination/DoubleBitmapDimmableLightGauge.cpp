@@ -28,12 +28,12 @@ void DoubleBitmapDimmableLightGauge::onService(host::GAUGEHDR* header, int32_t s
     readSecondInputs();
     applyLevel();
     if (secondLevel_ != previousSecondLevel_) {
-        secondBitmap_.setLevel(secondLevel_);
         previousSecondLevel_ = secondLevel_;
         dirty_ = true;
     }
+    // Both bitmaps are dimmed to their levels in the pass that builds the picture.
     if (dirty_) {
-        bitmap_.presentSum(secondBitmap_);
+        bitmap_.presentSumAtLevels(level_, secondBitmap_, secondLevel_);
         copyToTarget(header);
     }
 }

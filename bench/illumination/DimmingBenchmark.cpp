@@ -3,6 +3,9 @@
 //   setLevel    reads 6 MiB of lanes, writes 6 MiB    -> memcpy of 6 MiB
 //   present     reads 6 MiB, writes 3 MiB             -> memcpy of 4.5 MiB
 //   presentSum  reads 12 MiB, writes 3 MiB            -> memcpy of 7.5 MiB
+// and the one-pass operations the gauges run when a level changes (scaling and presenting together):
+//   presentAtLevel      reads 6 MiB of base lanes, writes 3 MiB     -> memcpy of 4.5 MiB
+//   presentSumAtLevels  reads 12 MiB of base lanes, writes 3 MiB    -> memcpy of 7.5 MiB
 // The goal is each operation within 1.3 times its memcpy.
 #include "illumination/DimLanes.h"
 #include "illumination/DimmableBitmap.h"
@@ -115,6 +118,28 @@ void BM_PresentSum(benchmark::State& state) {
 }
 void BM_MemcpyPresentSum7_5MiB(benchmark::State& state) { copyBench(state, 15 * MiB / 2); }
 
+void BM_PresentAtLevel(benchmark::State& state) {
+    Textures& t = textures();
+    int32_t level = 100;
+    for (auto _ : state) {
+        t.first.presentAtLevel(level);
+        level = level == 100 ? 101 : 100;
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 9 * MiB);
+}
+
+void BM_PresentSumAtLevels(benchmark::State& state) {
+    Textures& t = textures();
+    int32_t level = 100;
+    for (auto _ : state) {
+        t.first.presentSumAtLevels(level, t.second, 90);
+        level = level == 100 ? 101 : 100;
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 15 * MiB);
+}
+
 // The portable forms on the same sizes, for the builds without SSE2.
 struct PortableLanes {
     PortableLanes()
@@ -174,6 +199,8 @@ BENCHMARK(BM_Present)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MemcpyPresent4_5MiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PresentSum)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MemcpyPresentSum7_5MiB)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PresentAtLevel)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PresentSumAtLevels)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SetLevelPortable)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PresentPortable)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PresentSumPortable)->Unit(benchmark::kMicrosecond);

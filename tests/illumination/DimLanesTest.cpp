@@ -78,13 +78,31 @@ int referenceDimmedByte(int byte, int32_t level) {
     return product < 0 ? 0 : std::min(product / 128, 255);
 }
 
+// The surface byte of two file bytes dimmed to their levels and added: the lanes' sum wraps in 16 bits
+// before the limit to 0..255.
+int referenceSummedByte(int byteA, int32_t levelA, int byteB, int32_t levelB) {
+    const auto dimmedLane = [](int byte, int32_t level) {
+        const int lane = byte == 255 ? 256 : byte;
+        if (level == 128) {
+            return lane;
+        }
+        const int low16 =
+            static_cast<int>(static_cast<uint32_t>(lane) * static_cast<uint32_t>(level) & 0xFFFFu);
+        return (low16 >= 32768 ? low16 - 65536 : low16) >> 7;
+    };
+    const int low16 = (dimmedLane(byteA, levelA) + dimmedLane(byteB, levelB)) & 0xFFFF;
+    const int sum = low16 >= 32768 ? low16 - 65536 : low16;
+    return std::clamp(sum, 0, 255);
+}
+
 // Every set of forms this processor runs, every level a byte-wide knob can give and every byte value,
-// through widen, scale and narrow. The bytes rotate with the level and the count is not a multiple of any
-// loop's stride, so each value also passes through the narrower loops that finish a run.
+// through widen, scale and narrow, and through the one-pass scaleNarrow. The bytes rotate with the level
+// and the count is not a multiple of any loop's stride, so each value also passes through the narrower
+// loops that finish a run.
 TEST(DimLanes, EveryFormSetMatchesTheFormulaForEveryLevelAndByte) {
     const size_t count = 3 * 256 + 44;
     AlignedLanes base(count), dimmed(count);
-    std::vector<uint8_t> in(count), out(count);
+    std::vector<uint8_t> in(count), out(count), fused(count);
     ASSERT_FALSE(lanes::runnableLaneForms().empty());
     for (const lanes::LaneForms& form : lanes::runnableLaneForms()) {
         for (int32_t level = 0; level < 256; ++level) {
@@ -94,9 +112,38 @@ TEST(DimLanes, EveryFormSetMatchesTheFormulaForEveryLevelAndByte) {
             lanes::widen(in.data(), base.data(), count);
             form.scale(base.data(), dimmed.data(), count, level);
             form.narrow(dimmed.data(), out.data(), count);
+            form.scaleNarrow(base.data(), fused.data(), count, level);
             for (size_t n = 0; n < count; ++n) {
                 ASSERT_EQ(out[n], referenceDimmedByte(in[n], level))
                     << form.name << ": byte " << int(in[n]) << " at level " << level << ", lane " << n;
+                ASSERT_EQ(fused[n], out[n]) << form.name << " scaleNarrow: byte " << int(in[n])
+                                            << " at level " << level << ", lane " << n;
+            }
+        }
+    }
+}
+
+// The one-pass sum, every form, every level of the first texture against a second level that walks
+// through 0..255 at another pace (and the full level 128 on either side), every byte value on both.
+TEST(DimLanes, EveryFormSetSumsTwoLevelsInOnePassAsTheFormulaSays) {
+    const size_t count = 3 * 256 + 44;
+    AlignedLanes baseA(count), baseB(count);
+    std::vector<uint8_t> inA(count), inB(count), out(count);
+    for (const lanes::LaneForms& form : lanes::runnableLaneForms()) {
+        for (int32_t levelA = 0; levelA < 256; ++levelA) {
+            for (const int32_t levelB : {(levelA * 37 + 11) % 256, 128, 255 - levelA}) {
+                for (size_t n = 0; n < count; ++n) {
+                    inA[n] = static_cast<uint8_t>(n + static_cast<size_t>(levelA));
+                    inB[n] = static_cast<uint8_t>(n * 7 + static_cast<size_t>(levelB));
+                }
+                lanes::widen(inA.data(), baseA.data(), count);
+                lanes::widen(inB.data(), baseB.data(), count);
+                form.scaleNarrowSum(baseA.data(), levelA, baseB.data(), levelB, out.data(), count);
+                for (size_t n = 0; n < count; ++n) {
+                    ASSERT_EQ(out[n], referenceSummedByte(inA[n], levelA, inB[n], levelB))
+                        << form.name << ": bytes " << int(inA[n]) << " at " << levelA << " and "
+                        << int(inB[n]) << " at " << levelB << ", lane " << n;
+                }
             }
         }
     }
@@ -119,6 +166,14 @@ TEST(DimLanes, VectorAndPortableFormsAgree) {
             std::vector<uint8_t> portableBytes(used + 1), portableSum(used + 1);
             lanes::narrowPortable(portableOut.data(), portableBytes.data(), used);
             lanes::narrowSumPortable(portableOut.data(), other.data(), portableSum.data(), used);
+            // The one-pass forms against the same work in separate passes: `other` dimmed to a second
+            // level and added to the base dimmed to this one.
+            const int32_t otherLevel = level == 128 ? 77 : 128 - level % 128;
+            AlignedLanes otherDimmed(count);
+            lanes::scalePortable(other.data(), otherDimmed.data(), used, otherLevel);
+            std::vector<uint8_t> portableTwoLevels(used + 1);
+            lanes::narrowSumPortable(portableOut.data(), otherDimmed.data(), portableTwoLevels.data(), used);
+            portableTwoLevels[used] = 0xA5;
             for (const lanes::LaneForms& form : lanes::runnableLaneForms()) {
                 SCOPED_TRACE(::testing::Message() << form.name << " at " << level << " over " << used);
                 std::memset(vectorOut.data(), 0x5A, (count + 1) * sizeof(int16_t));
@@ -135,6 +190,13 @@ TEST(DimLanes, VectorAndPortableFormsAgree) {
                 form.narrowSum(portableOut.data(), other.data(), bytes.data(), used);
                 portableSum[used] = 0xA5;
                 ASSERT_EQ(bytes, portableSum);
+
+                std::fill(bytes.begin(), bytes.end(), uint8_t{0xA5});
+                form.scaleNarrow(base.data(), bytes.data(), used, level);
+                ASSERT_EQ(bytes, portableBytes) << "scaleNarrow";
+                std::fill(bytes.begin(), bytes.end(), uint8_t{0xA5});
+                form.scaleNarrowSum(base.data(), level, other.data(), otherLevel, bytes.data(), used);
+                ASSERT_EQ(bytes, portableTwoLevels) << "scaleNarrowSum with " << otherLevel;
             }
         }
     }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
@@ -141,6 +142,42 @@ TEST_F(DimmableBitmapTest, PresentSumAddsBothDimmedTexturesAndClamps) {
     white2.setLevel(64);
     white1.presentSum(white2);
     EXPECT_EQ(surface(white1), std::vector<uint8_t>(TEXTURE_BYTES, 255)); // 128 + 128 clamped
+}
+
+// The gauges' one-pass operations build the surface that the separate passes build, at the levels the
+// gauges use (128 and 0 included), and leave the other texture's surface alone.
+TEST_F(DimmableBitmapTest, OnePassPresentsMatchScalingThenPresenting) {
+    auto reversed = everyByteValue();
+    std::reverse(reversed.begin(), reversed.end());
+    DimmableBitmap first, second, reference, referenceOther;
+    ASSERT_TRUE(first.load(texture("a.bmp", everyByteValue())));
+    ASSERT_TRUE(second.load(texture("b.bmp", reversed)));
+    ASSERT_TRUE(reference.load(texture("a.bmp", everyByteValue())));
+    ASSERT_TRUE(referenceOther.load(texture("b.bmp", reversed)));
+    const struct {
+        int32_t level, otherLevel;
+    } cases[] = {{128, 128}, {64, 64}, {0, 128}, {128, 0}, {100, 36}, {4, 127}, {0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.level << " and " << c.otherLevel);
+        reference.setLevel(c.level);
+        reference.present();
+        first.presentAtLevel(c.level);
+        ASSERT_EQ(surface(first), surface(reference));
+
+        referenceOther.setLevel(c.otherLevel);
+        reference.presentSum(referenceOther);
+        first.presentSumAtLevels(c.level, second, c.otherLevel);
+        ASSERT_EQ(surface(first), surface(reference));
+        ASSERT_EQ(surface(second), reversed);
+    }
+    // The worked values: 200 and 100 both at level 100 give 156 + 78.
+    DimmableBitmap a, b;
+    ASSERT_TRUE(a.load(uniformTexture("u200.bmp", 200)));
+    ASSERT_TRUE(b.load(uniformTexture("u100.bmp", 100)));
+    a.presentSumAtLevels(100, b, 100);
+    EXPECT_EQ(surface(a), std::vector<uint8_t>(TEXTURE_BYTES, 234));
+    a.presentAtLevel(64);
+    EXPECT_EQ(surface(a), std::vector<uint8_t>(TEXTURE_BYTES, 100));
 }
 
 TEST_F(DimmableBitmapTest, UnreadableFilesShowCode105) {
