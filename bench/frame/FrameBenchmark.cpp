@@ -4,6 +4,10 @@
 // same run:
 //   update + poll  against the same PANELS reads, in the same order, through the same table
 //   repaint        against one memcpy of the surface's bytes
+//
+// Update + poll is measured over a fixed flight (see FLIGHT_FRAMES) from a frame installed afresh at
+// the start of every run, so that each run of it, and of its floor, does the same work whatever the
+// filter, the order of the runs or how long each frame took.
 #include "avionics/autopilot/Autopilot.h"
 #include "avionics/core/Avionics.h"
 #include "avionics/core/InputMonitor.h"
@@ -20,14 +24,31 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace {
 
 using avionics::Avionics;
 
+// The flight that one run of an update + poll benchmark measures, one frame per iteration: a minute at
+// 30 frames a second (steps of 33, 33 and 34 ms), nothing touched in the cockpit. The texts that
+// follow time (the clock, the flight and ADF timers) change once a second, as in flight, not at every
+// frame; the others stay. Every run starts from reinstalled() and runs exactly these frames.
+constexpr int FLIGHT_FRAMES = 30 * 60;
+
+int32_t flightStepMs(int frame) noexcept { return frame % 3 == 2 ? 34 : 33; }
+
+// From APR pressed to a steady coupled descent at the flight's frame rate.
+constexpr int COUPLING_FRAMES = 30 * 10;
+
 struct InstalledFrame {
     InstalledFrame() {
+        // As at load: a frame installed again in this process starts from the same module state.
+        host::resetHostServicesForTesting();
+        Avionics::redrawCount = 0;
+        Avionics::lightmapRepaint = false;
+        Avionics::frameCount = 0;
         panels.attach(table);
         host::bindImportTable(&table);
         testing_host::powerEveryDevice(panels);
@@ -68,8 +89,10 @@ struct InstalledFrame {
             avionics::InputMonitor::instance().poll();
         }
         panels.set("kap140_apr", 1.0);
-        for (int i = 0; i < 5; ++i) {
-            host.advanceMs(55);
+        // Coupled, then settled at the flight's frame rate: the trim's first corrections are made
+        // here, so the measured descent sends nothing.
+        for (int i = 0; i < COUPLING_FRAMES; ++i) {
+            host.advanceMs(flightStepMs(i));
             frame.update();
             avionics::InputMonitor::instance().poll();
         }
@@ -94,9 +117,35 @@ struct InstalledFrame {
     platform::GaugeHostDC lightDc{platform::GAUGE_HOST_DC_MAGIC, 1024, 447, 1024 * 4, lightPixels.data()};
 };
 
+// The frame the benchmarks share: the module's singletons (the input monitor, the SimConnect bridge,
+// the bound PANELS table) allow one installed frame at a time. Never destroyed: at exit it would go
+// after the singletons it uninstalls from, which are made after it.
+std::optional<InstalledFrame>& sharedFrame() {
+    static auto* frame = new std::optional<InstalledFrame>;
+    return *frame;
+}
+
 InstalledFrame& installed() {
-    static InstalledFrame instance;
-    return instance;
+    std::optional<InstalledFrame>& frame = sharedFrame();
+    if (!frame) {
+        frame.emplace();
+    }
+    return *frame;
+}
+
+// The shared frame installed afresh: every device just through its power-up, the host's clock at the
+// same time, whatever ran before.
+InstalledFrame& reinstalled() {
+    std::optional<InstalledFrame>& frame = sharedFrame();
+    frame.reset(); // the old one uninstalled before the new one binds the table
+    frame.emplace();
+    return *frame;
+}
+
+void flyOneFrame(InstalledFrame& f, int frame) {
+    f.host.advanceMs(flightStepMs(frame));
+    f.frame.update();
+    avionics::InputMonitor::instance().poll();
 }
 
 // Update and poll with nothing changing; the draw that follows repaints on every third frame only,
@@ -114,34 +163,32 @@ void BM_FrameNothingChanging(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameNothingChanging);
 
-// Update and poll only, without the draw.
+// Update and poll only, without the draw: one frame of the flight per iteration.
 void BM_UpdateAndPoll(benchmark::State& state) {
-    InstalledFrame& f = installed();
+    InstalledFrame& f = reinstalled();
+    int frame = 0;
     const uint64_t before = testing_support::allocationCount();
     for (auto _ : state) {
-        f.host.advanceMs(55);
-        f.frame.update();
-        avionics::InputMonitor::instance().poll();
+        flyOneFrame(f, frame++);
     }
     state.counters["allocations"] = static_cast<double>(testing_support::allocationCount() - before);
 }
-BENCHMARK(BM_UpdateAndPoll);
+BENCHMARK(BM_UpdateAndPoll)->Iterations(FLIGHT_FRAMES);
 
-// Update and poll with the autopilot engaged and coupled (APR, glideslope captured), no repaint.
-// Registered after the others that share the installed frame, which it leaves engaged.
+// Update and poll with the autopilot engaged and coupled (APR, glideslope captured), no repaint: one
+// frame of the flight per iteration, in the steady descent that follows the coupling. Registered after
+// the others that share the installed frame, which it leaves engaged.
 void BM_UpdateAndPollAutopilotCoupled(benchmark::State& state) {
-    InstalledFrame& f = installed();
-    static const bool coupled = f.coupleAutopilot();
-    if (!coupled) {
+    InstalledFrame& f = reinstalled();
+    if (!f.coupleAutopilot()) {
         state.SkipWithError("the autopilot did not engage and couple");
         return;
     }
     f.host.transmissions.reserve(f.host.transmissions.size() + 100000); // the fake host's log, not ours
+    int frame = 0;
     const uint64_t before = testing_support::allocationCount();
     for (auto _ : state) {
-        f.host.advanceMs(55);
-        f.frame.update();
-        avionics::InputMonitor::instance().poll();
+        flyOneFrame(f, frame++);
     }
     state.counters["allocations"] = static_cast<double>(testing_support::allocationCount() - before);
     const avionics::Autopilot& ap = f.frame.autopilot().autopilot();
@@ -151,28 +198,47 @@ void BM_UpdateAndPollAutopilotCoupled(benchmark::State& state) {
     }
 }
 
-// The floor of update and poll: the PANELS reads one update and poll makes, replayed in the same
-// order through the same table, and nothing else.
+// The PANELS reads of every frame of the flight, in order, as BM_UpdateAndPoll's frames make them.
+struct FlightReads {
+    std::vector<frame_tests::QuietPanels::Read> reads;
+    std::vector<size_t> frameEnds; // frame n's reads end at reads[frameEnds[n]]
+};
+
+FlightReads recordFlightReads(InstalledFrame& f) {
+    FlightReads flight;
+    flight.reads.reserve(FLIGHT_FRAMES * size_t{128});
+    flight.frameEnds.reserve(FLIGHT_FRAMES);
+    for (int frame = 0; frame < FLIGHT_FRAMES; ++frame) {
+        f.panels.startRecording();
+        flyOneFrame(f, frame);
+        f.panels.stopRecording();
+        for (size_t n = 0; n < f.panels.recordedCount(); ++n) {
+            flight.reads.push_back(f.panels.recorded(n));
+        }
+        flight.frameEnds.push_back(flight.reads.size());
+    }
+    return flight;
+}
+
+// The floor of update and poll: per iteration, the PANELS reads the same frame of the same flight
+// makes, replayed in the same order through the same table, and nothing else.
 void BM_UpdateAndPollReadFloor(benchmark::State& state) {
-    InstalledFrame& f = installed();
-    f.panels.startRecording();
-    f.host.advanceMs(55);
-    f.frame.update();
-    avionics::InputMonitor::instance().poll();
-    f.panels.stopRecording();
-    const size_t reads = f.panels.recordedCount();
+    InstalledFrame& f = reinstalled();
+    const FlightReads flight = recordFlightReads(f);
+    size_t frame = 0;
+    size_t n = 0;
     for (auto _ : state) {
         double sum = 0.0;
-        for (size_t n = 0; n < reads; ++n) {
-            const frame_tests::QuietPanels::Read& read = f.panels.recorded(n);
+        for (const size_t end = flight.frameEnds[frame++]; n < end; ++n) {
+            const frame_tests::QuietPanels::Read& read = flight.reads[n];
             sum += read.simVar ? host::panels::aircraft_varget(read.variable, read.unit, read.index)
                                : host::panels::get_named_variable_value(read.variable);
         }
         benchmark::DoNotOptimize(sum);
     }
-    state.counters["reads"] = static_cast<double>(reads);
+    state.counters["reads"] = static_cast<double>(flight.reads.size()) / FLIGHT_FRAMES;
 }
-BENCHMARK(BM_UpdateAndPollReadFloor);
+BENCHMARK(BM_UpdateAndPollReadFloor)->Iterations(FLIGHT_FRAMES);
 
 // One full repaint: the cached background, the clock and the powered devices.
 void BM_Repaint(benchmark::State& state) {
@@ -212,7 +278,7 @@ void BM_RepaintMemcpyFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_RepaintMemcpyFloor);
 // Last: it leaves the shared frame engaged.
-BENCHMARK(BM_UpdateAndPollAutopilotCoupled);
+BENCHMARK(BM_UpdateAndPollAutopilotCoupled)->Iterations(FLIGHT_FRAMES);
 
 } // namespace
 
