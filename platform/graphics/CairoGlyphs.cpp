@@ -237,43 +237,6 @@ void copyInto(pixman_image_t* mask, int32_t left, int32_t top, const Coverage& c
     }
 }
 
-// The mask's ink as stretches of full coverage and pixels of partial coverage, blanks left out.
-void listInk(native::GlyphImage& glyph) {
-    constexpr int32_t LARGEST = 0xFFFF;
-    if (glyph.width > LARGEST || glyph.height > LARGEST) {
-        return; // drawn through the mask itself
-    }
-    const int stride = pixman_image_get_stride(glyph.mask);
-    const auto* coverage = reinterpret_cast<const unsigned char*>(pixman_image_get_data(glyph.mask));
-    for (int32_t y = 0; y < glyph.height; ++y) {
-        const unsigned char* row = coverage + static_cast<std::ptrdiff_t>(y) * stride;
-        for (int32_t x = 0; x < glyph.width;) {
-            if (row[x] == 0xFF) {
-                const int32_t start = x;
-                while (x < glyph.width && row[x] == 0xFF) {
-                    ++x;
-                }
-                glyph.spans.push_back({static_cast<uint16_t>(start), static_cast<uint16_t>(y),
-                                       static_cast<uint16_t>(x - start)});
-                continue;
-            }
-            if (row[x] != 0) {
-                glyph.edges.push_back({static_cast<uint16_t>(x), static_cast<uint16_t>(y), row[x]});
-            }
-            ++x;
-        }
-    }
-    glyph.spans.shrink_to_fit();
-    glyph.edges.shrink_to_fit();
-    glyph.edgeCoverages.reserve(glyph.edges.size());
-    for (const native::GlyphEdge& edge : glyph.edges) {
-        glyph.edgeCoverages.push_back(edge.coverage);
-    }
-    glyph.spanOffsets.reserve(glyph.spans.size());
-    glyph.edgeOffsets.reserve(glyph.edges.size());
-    glyph.listed = true;
-}
-
 native::GlyphImage rasterise(LoadedFace& face, uint32_t index, double emPixels, native::TextVariant variant) {
     native::GlyphImage glyph;
     GlyphExtents extents;
@@ -304,7 +267,8 @@ native::GlyphImage rasterise(LoadedFace& face, uint32_t index, double emPixels, 
     glyph.mask = pixman_image_create_bits(PIXMAN_a8, glyph.width, glyph.height, nullptr, 0); // cleared
     if (glyph.mask != nullptr) {
         copyInto(glyph.mask, glyph.left, glyph.top, coverage, slot->bitmap_left, slot->bitmap_top);
-        listInk(glyph);
+        glyph.ink.build(reinterpret_cast<const uint8_t*>(pixman_image_get_data(glyph.mask)),
+                        pixman_image_get_stride(glyph.mask), glyph.width, glyph.height);
     }
     return glyph;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The Linux backend's native objects: what the opaque gfx::native handles point at. Internal to the
 // cairo/FreeType layer.
+#include "platform/graphics/GlyphInk.h"
 #include "platform/graphics/GraphicsTypes.h"
 
 #include <cairo.h>
@@ -95,34 +96,13 @@ struct FontFamily {
     std::vector<std::shared_ptr<cairo::FaceEntry>> faces;
 };
 
-// Where a glyph's mask is inked, from the mask's top left corner: stretches of full coverage along
-// a row, and single pixels of partial coverage.
-struct GlyphSpan {
-    uint16_t x = 0;
-    uint16_t y = 0;
-    uint16_t length = 0;
-};
-struct GlyphEdge {
-    uint16_t x = 0;
-    uint16_t y = 0;
-    uint8_t coverage = 0;
-};
-
 // One glyph rasterised for one text variant: its coverage and where it sits from the pen position.
 struct GlyphImage {
     pixman_image_t* mask = nullptr; // null for glyphs without ink (blanks)
-    // The mask's ink as lists (empty for a mask too large for them): text in an opaque colour is
-    // drawn from them, so that blank pixels cost nothing and no pixel asks which kind it is.
-    bool listed = false;
-    std::vector<GlyphSpan> spans;
-    std::vector<GlyphEdge> edges;
-    std::vector<uint8_t> edgeCoverages; // the edges' coverages, in a row, to be read four at a time
-    // The pixels of the spans and edges as offsets from the mask's corner on a surface of
-    // `offsetsStride` bytes a row; made again in their own room (reserved with the lists) when a
-    // surface with another stride draws the glyph.
-    mutable std::ptrdiff_t offsetsStride = 0;
-    mutable std::vector<uint32_t> spanOffsets;
-    mutable std::vector<uint32_t> edgeOffsets;
+    // The mask's ink laid out for an opaque colour (not listed for a mask too large for it): text in
+    // an opaque colour is drawn from it, so that blank pixels cost nothing and no pixel asks which
+    // kind it is.
+    cairo::GlyphInk ink;
     int32_t left = 0; // mask's top left corner relative to the pen on the baseline
     int32_t top = 0;
     int32_t width = 0;

@@ -12,9 +12,9 @@
 // call, and its font objects outlive the module in cairo's caches, so text does not go through it:
 // glyphs are rasterised by FreeType into coverage masks kept with the font (CairoGlyphs.cpp), and a
 // draw composites those masks with the brush's own pixman source straight into the context's pixels.
-// An opaque brush drawn over (every display text) is blended here from each mask's lists of full and
-// partial coverage instead, with pixman's arithmetic: the same pixels without pixman's set-up per
-// glyph or its pass over the blank pixels of each mask.
+// An opaque brush drawn over (every display text) is drawn here from each mask's ink instead, with
+// pixman's arithmetic (GlyphInk): the same pixels without pixman's set-up per glyph or its pass over
+// the blank pixels of each mask.
 #include "platform/graphics/Backend.h"
 #include "platform/graphics/CairoFonts.h"
 #include "platform/graphics/CairoGlyphs.h"
@@ -24,10 +24,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace gfx::backend {
 namespace {
@@ -119,28 +115,42 @@ public:
         return measureTrailingBlanks ? width : inked;
     }
 
-    // Draws the line with its origin (left end of the baseline) at x, y.
+    // Draws the line with its origin (left end of the baseline) at x, y: its glyphs placed a batch at
+    // a time, the batch's pixels fetched into the cache together before any is drawn.
     void draw(const char16_t* text, LineText line, double x, double y) const {
         double pen = x;
         const auto baseline = static_cast<int32_t>(std::lround(y));
+        PlacedGlyph batch[BATCH];
         for (int32_t i = line.begin; i < line.end;) {
-            const uint32_t codePoint = nextCodePoint(text, line.end, i);
-            if (drawsNothing(codePoint)) {
-                continue;
+            size_t placed = 0;
+            Box inked{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+            while (i < line.end && placed < BATCH) {
+                const uint32_t codePoint = nextCodePoint(text, line.end, i);
+                if (drawsNothing(codePoint)) {
+                    continue;
+                }
+                const native::GlyphImage& image = glyph(codePoint);
+                if (image.mask != nullptr) {
+                    // Glyph origins on whole pixels, as cairo places them.
+                    const auto left = static_cast<int32_t>(std::lround(pen)) + image.left;
+                    const Box area{left, baseline + image.top, left + image.width,
+                                   baseline + image.top + image.height};
+                    batch[placed++] = {&image, area};
+                    inked = {std::min(inked.left, area.left), std::min(inked.top, area.top),
+                             std::max(inked.right, area.right), std::max(inked.bottom, area.bottom)};
+                }
+                pen += image.advance;
             }
-            const native::GlyphImage& image = glyph(codePoint);
-            if (image.mask != nullptr) {
-                // Glyph origins on whole pixels, as cairo places them.
-                const auto left = static_cast<int32_t>(std::lround(pen)) + image.left;
-                const Box area{left, baseline + image.top, left + image.width,
-                               baseline + image.top + image.height};
+            if (opaque_) {
+                prefetch(cut(inked));
+            }
+            for (size_t n = 0; n < placed; ++n) {
                 if (opaque_) {
-                    blendGlyph(image, area);
+                    blendGlyph(*batch[n].image, batch[n].area);
                 } else {
-                    composite(image.mask, area);
+                    composite(batch[n].image->mask, batch[n].area);
                 }
             }
-            pen += image.advance;
         }
     }
 
@@ -153,6 +163,27 @@ public:
     }
 
 private:
+    struct PlacedGlyph {
+        const native::GlyphImage* image;
+        Box area;
+    };
+    static constexpr size_t BATCH = 16;
+
+    // The pixels of a surface are far apart row to row, beyond what the processor fetches ahead by
+    // itself: every cache line of the box is asked for at once, so that they arrive together.
+    void prefetch(Box box) const {
+        constexpr int32_t LINE_PIXELS = 16; // a 64-byte cache line
+        for (int32_t y = box.top; y < box.bottom; ++y) {
+            const uint32_t* row = pixelRow(y);
+            for (int32_t x = box.left; x < box.right; x += LINE_PIXELS) {
+                __builtin_prefetch(row + x, 1);
+            }
+            if (box.left < box.right) {
+                __builtin_prefetch(row + box.right - 1, 1);
+            }
+        }
+    }
+
     const native::GlyphImage& glyph(uint32_t codePoint) const {
         return glyphs_.glyphOf(codePoint == u'\t' ? u' ' : codePoint);
     }
@@ -162,121 +193,16 @@ private:
                 std::min(area.right, clip_.right), std::min(area.bottom, clip_.bottom)};
     }
 
-    // An opaque brush through a glyph's mask over the pixels, from the mask's lists of ink: full
-    // coverage takes the colour, partial coverage colour x coverage + pixel x (255 - coverage) per
-    // channel, each product rounded as pixman rounds it, so that the result is the one pixman's
-    // source-over composite gives. A glyph cut by the clip is composited by pixman.
+    // An opaque brush through a glyph's mask over the pixels, drawn from the mask's ink (GlyphInk),
+    // which gives the pixels pixman's source-over composite gives. A glyph cut by the clip is
+    // composited by pixman.
     void blendGlyph(const native::GlyphImage& image, Box area) const {
         const Box inside = cut(area);
-        if (!image.listed || !offsetsFor(image) || inside.left != area.left || inside.top != area.top ||
-            inside.right != area.right || inside.bottom != area.bottom) {
+        if (!image.ink.listed() || inside.left != area.left || inside.top != area.top ||
+            inside.right != area.right || inside.bottom != area.bottom ||
+            !image.ink.draw(pixelRow(area.top) + area.left, stride_, brush_.pixel)) {
             composite(image.mask, area);
-            return;
         }
-        const uint32_t colour = brush_.pixel;
-        uint32_t* origin = pixelRow(area.top) + area.left;
-        for (size_t i = 0; i < image.spans.size(); ++i) {
-            fillSpan(origin + image.spanOffsets[i], image.spans[i].length, colour);
-        }
-        const uint32_t* offset = image.edgeOffsets.data();
-        const uint32_t* const end = offset + image.edgeOffsets.size();
-        const uint8_t* coverage = image.edgeCoverages.data();
-#if defined(__SSE2__)
-        for (; end - offset >= 4; offset += 4, coverage += 4) {
-            blendFour(origin, offset, coverage, colour);
-        }
-#endif
-        for (; offset != end; ++offset, ++coverage) {
-            uint32_t* at = origin + *offset;
-            *at = timesCoverage(colour, *coverage) + timesCoverage(*at, 255u - *coverage);
-        }
-    }
-
-    // The glyph's offsets for this surface's rows, made when another stride made them last; false
-    // when the surface's rows cannot be counted in them.
-    bool offsetsFor(const native::GlyphImage& image) const {
-        if (image.offsetsStride == stride_) {
-            return true;
-        }
-        if (stride_ <= 0 || stride_ % 4 != 0 || static_cast<int64_t>(stride_ / 4) * 0x10000 > UINT32_MAX) {
-            return false;
-        }
-        const auto rowPixels = static_cast<uint32_t>(stride_ / 4);
-        image.spanOffsets.resize(image.spans.size()); // within the room reserved with the lists
-        for (size_t i = 0; i < image.spans.size(); ++i) {
-            image.spanOffsets[i] = image.spans[i].y * rowPixels + image.spans[i].x;
-        }
-        image.edgeOffsets.resize(image.edges.size());
-        for (size_t i = 0; i < image.edges.size(); ++i) {
-            image.edgeOffsets[i] = image.edges[i].y * rowPixels + image.edges[i].x;
-        }
-        image.offsetsStride = stride_;
-        return true;
-    }
-
-    // A glyph's stretches are short (a few pixels of a segment's width): four pixels at a time, the
-    // last four overlapping the ones before rather than a loop for the rest.
-    static void fillSpan(uint32_t* at, uint32_t length, uint32_t colour) {
-#if defined(__SSE2__)
-        if (length >= 4) {
-            const __m128i four = _mm_set1_epi32(static_cast<int>(colour));
-            for (uint32_t done = 0; done + 4 < length; done += 4) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(at + done), four);
-            }
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + length - 4), four);
-            return;
-        }
-#endif
-        for (uint32_t i = 0; i < length; ++i) {
-            at[i] = colour;
-        }
-    }
-
-#if defined(__SSE2__)
-    // Four partial pixels at once, each channel in 16 bits, with the same products and roundings as
-    // timesCoverage: x * a / 255 rounded is ((x * a + 128) * 257) >> 16 for 8-bit x and a.
-    static void blendFour(uint32_t* origin, const uint32_t* offset, const uint8_t* coverage,
-                          uint32_t colour) {
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i half = _mm_set1_epi16(0x80);
-        const __m128i spread = _mm_set1_epi16(0x101);
-        const __m128i full = _mm_set1_epi16(0xFF);
-        const __m128i colourChannels = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(colour)), zero);
-        const auto times = [&](__m128i channels, __m128i by) {
-            return _mm_mulhi_epu16(_mm_adds_epu16(_mm_mullo_epi16(channels, by), half), spread);
-        };
-        uint32_t* at[4] = {origin + offset[0], origin + offset[1], origin + offset[2], origin + offset[3]};
-        const __m128i pixels =
-            _mm_unpacklo_epi64(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(*at[0])),
-                                                  _mm_cvtsi32_si128(static_cast<int>(*at[1]))),
-                               _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(*at[2])),
-                                                  _mm_cvtsi32_si128(static_cast<int>(*at[3]))));
-        int32_t fourCoverages = 0;
-        std::memcpy(&fourCoverages, coverage, 4);
-        // Each pixel's coverage in its four channels: two pixels to a register.
-        const __m128i words = _mm_unpacklo_epi8(_mm_cvtsi32_si128(fourCoverages), zero);
-        const __m128i pairs = _mm_unpacklo_epi16(words, words);
-        const __m128i low = _mm_unpacklo_epi32(pairs, pairs);
-        const __m128i high = _mm_unpackhi_epi32(pairs, pairs);
-        const __m128i blendedLow = _mm_add_epi16(
-            times(colourChannels, low), times(_mm_unpacklo_epi8(pixels, zero), _mm_sub_epi16(full, low)));
-        const __m128i blendedHigh = _mm_add_epi16(
-            times(colourChannels, high), times(_mm_unpackhi_epi8(pixels, zero), _mm_sub_epi16(full, high)));
-        const __m128i blended = _mm_packus_epi16(blendedLow, blendedHigh);
-        *at[0] = static_cast<uint32_t>(_mm_cvtsi128_si32(blended));
-        *at[1] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(blended, 1)));
-        *at[2] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(blended, 2)));
-        *at[3] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(blended, 3)));
-    }
-#endif
-
-    // The four channels of `pixel` times `coverage` / 255, each rounded (two channels at a time).
-    static uint32_t timesCoverage(uint32_t pixel, uint32_t coverage) {
-        uint32_t redBlue = (pixel & 0x00FF00FFu) * coverage + 0x00800080u;
-        redBlue = ((redBlue + ((redBlue >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-        uint32_t alphaGreen = ((pixel >> 8) & 0x00FF00FFu) * coverage + 0x00800080u;
-        alphaGreen = (alphaGreen + ((alphaGreen >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
-        return redBlue | alphaGreen;
     }
 
     uint32_t* pixelRow(int32_t y) const {

@@ -2,16 +2,18 @@
 // composite of the same masks is the reference, and the two must agree pixel for pixel: every LCD face
 // at the size the displays use, the clock's bold face, the label fonts, both text rendering hints the
 // displays switch between, the colours the devices draw in, over pixels of every value, at fractional
-// origins and cut by a clipping box.
+// origins and cut by a clipping box, in every form of the blend the processor runs.
 #include "avionics/display/NamedFont.h"
 #include "avionics/display/ResourceFont.h"
 #include "platform/graphics/CairoTesting.h"
+#include "platform/graphics/GlyphInk.h"
 #include "tests/display/TestSurface.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -68,7 +70,10 @@ protected:
             font_ = avionics::namedFont(c.family, c.size);
         }
     }
-    ~TextCompositing() override { gfx::backend::testing::useReferencePaths(false); }
+    ~TextCompositing() override {
+        gfx::backend::testing::useReferencePaths(false);
+        gfx::cairo::GlyphInk::chooseForm(gfx::cairo::GlyphInk::runnableForms().size() - 1);
+    }
 
     // The surface after the text is drawn with its layout box at (x, y), through the reference path
     // or the direct one.
@@ -110,19 +115,27 @@ TEST_P(TextCompositing, TheDirectBlendEqualsPixmansCompositePixelForPixel) {
                     const float x = -3.0f + fraction; // the first glyphs cut by the surface's edge too
                     const float y = 2.0f + fraction;
                     const std::vector<uint32_t> reference = drawn(true, hint, colour, x, y, box);
-                    const std::vector<uint32_t> direct = drawn(false, hint, colour, x, y, box);
-                    ASSERT_EQ(direct.size(), reference.size());
-                    int differing = 0;
                     int inked = 0;
                     for (size_t i = 0; i < reference.size(); ++i) {
-                        differing += direct[i] != reference[i] ? 1 : 0;
                         inked += reference[i] != backgroundPixel(static_cast<int>(i % WIDTH),
                                                                  static_cast<int>(i / WIDTH))
                                      ? 1
                                      : 0;
                     }
-                    EXPECT_EQ(differing, 0);
                     ASSERT_GT(inked, 100) << "the text was drawn";
+                    const std::span<const gfx::cairo::GlyphInk::Form> forms =
+                        gfx::cairo::GlyphInk::runnableForms();
+                    for (size_t form = 0; form < forms.size(); ++form) {
+                        SCOPED_TRACE(forms[form].name);
+                        gfx::cairo::GlyphInk::chooseForm(form);
+                        const std::vector<uint32_t> direct = drawn(false, hint, colour, x, y, box);
+                        ASSERT_EQ(direct.size(), reference.size());
+                        int differing = 0;
+                        for (size_t i = 0; i < reference.size(); ++i) {
+                            differing += direct[i] != reference[i] ? 1 : 0;
+                        }
+                        EXPECT_EQ(differing, 0);
+                    }
                 }
             }
         }
