@@ -34,6 +34,9 @@ struct Resolved {
     bool documentsDone = false;
     uint32_t (*documentsFolder)(char16_t* buffer, uint32_t capacity) = nullptr;
 
+    bool writesSurfacesDone = false;
+    int32_t (*writesSurfaces)() = nullptr;
+
     bool messageBoxDone = false;
     int32_t (*messageBox)(const char16_t*, const char16_t*, uint32_t) = nullptr;
 };
@@ -159,6 +162,15 @@ std::u16string documentsFolder() {
         }
     }
     return platform::documentsFolder();
+}
+
+bool hostWritesSurfaces() noexcept {
+    Resolved& r = resolved();
+    if (!r.writesSurfacesDone) {
+        r.writesSurfacesDone = true;
+        r.writesSurfaces = lookup<decltype(r.writesSurfaces)>("GaugeHost_writesSurfaces", nullptr);
+    }
+    return r.writesSurfaces != nullptr && r.writesSurfaces() != 0;
 }
 
 void resetHostServicesForTesting() noexcept { resolved() = Resolved{}; }

@@ -47,6 +47,10 @@ int32_t messageBox(const char16_t* text, const char16_t* caption, uint32_t type)
 // (GaugeHost_documentsFolder), else the system's (platform::documentsFolder). Empty when unknown.
 std::u16string documentsFolder();
 
+// Whether the host says it may write the gauges' surfaces between draws (GaugeHost_writesSurfaces
+// answering non-zero); without the service it only reads them, as the Linux host contract asks.
+bool hostWritesSurfaces() noexcept;
+
 // Forgets every resolved function so that the next call looks them up again (tests only).
 void resetHostServicesForTesting() noexcept;
 

@@ -54,6 +54,9 @@ void Avionics::install() {
     avionicsPowered_ = avionicsPower_.get() > AVIONICS_BUS_ON_ABOVE;
     busPowered_ = busVoltage_.get() > 0.0;
 
+    // Skipping a repaint is only sound where the host leaves the pixels as drawn until the next draw.
+    setRepaintSkipping(gfx::RecordedRepaint::HOST_KEEPS_SURFACES && !host::hostWritesSurfaces());
+
     renderBackground();
     checkRxp();
     startFrameClock();
@@ -205,6 +208,10 @@ void Avionics::draw(gfx::Graphics& graphics) {
         return; // the surface keeps its previous picture
     }
     --redrawCount;
+    avionicsRepaint_.repaint(graphics, [this](gfx::Graphics& surface) { repaint(surface); });
+}
+
+void Avionics::repaint(gfx::Graphics& graphics) {
     drawBackground(graphics);
     clock_.draw(graphics); // at every repaint: it draws nothing without main-bus power
     if (avionicsPowered_) {
@@ -242,6 +249,10 @@ void Avionics::drawPoweredDevices(gfx::Graphics& graphics) {
 void Avionics::createSurface(GaugeSurface gauge, void* deviceContext) {
     avionics::createSurface(gauge == GaugeSurface::Avionics ? avionicsSurface_ : lightmapSurface_,
                             deviceContext);
+    if (deviceContext != nullptr) {
+        // A new context holds none of the pictures drawn on the old one.
+        (gauge == GaugeSurface::Avionics ? avionicsRepaint_ : lightmapRepaint_).forget();
+    }
     // The copies of the background and the clock's face for the new surface are made here, after
     // install, so that no frame has to.
     if (!backgroundRendered_ || deviceContext == nullptr) {
@@ -269,8 +280,23 @@ void Avionics::drawLightmap() {
     if (!lightmapSurface_ || !lightmapRepaint) {
         return;
     }
-    clock_.drawLightmap(*lightmapSurface_);
+    lightmapRepaint_.repaint(*lightmapSurface_,
+                             [this](gfx::Graphics& surface) { clock_.drawLightmap(surface); });
     lightmapRepaint = false;
+}
+
+void Avionics::setRepaintSkipping(bool on) noexcept {
+    avionicsRepaint_.setSkipping(on);
+    lightmapRepaint_.setSkipping(on);
+}
+
+void Avionics::forgetRepaints() noexcept {
+    avionicsRepaint_.forget();
+    lightmapRepaint_.forget();
+}
+
+uint64_t Avionics::skippedRepaints(GaugeSurface gauge) const noexcept {
+    return (gauge == GaugeSurface::Avionics ? avionicsRepaint_ : lightmapRepaint_).skipped();
 }
 
 void Avionics::requestRedraw() noexcept {

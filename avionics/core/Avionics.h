@@ -15,6 +15,7 @@
 #include "host/NamedVariable.h"
 #include "platform/Platform.h"
 #include "platform/graphics/Graphics.h"
+#include "platform/graphics/RecordedRepaint.h"
 
 #include <array>
 #include <cstdint>
@@ -60,6 +61,15 @@ public:
     // The input monitor's change hook after install: three full repaints and one of the lightmap.
     static void requestRedraw() noexcept;
 
+    // A repaint that would draw the picture its surface already holds draws nothing (on by default
+    // where the host keeps its surfaces' pixels between draws). Off: every repaint draws in full.
+    void setRepaintSkipping(bool on) noexcept;
+    bool repaintSkipping() const noexcept { return avionicsRepaint_.skipping(); }
+    // The next repaint of each surface draws in full (for measuring a repaint that draws).
+    void forgetRepaints() noexcept;
+    // Repaints of each surface that drew nothing.
+    uint64_t skippedRepaints(GaugeSurface gauge) const noexcept;
+
     platform::ModuleHandle moduleHandle() const noexcept { return module_; }
     bool avionicsPowered() const noexcept { return avionicsPowered_; }
     bool busPowered() const noexcept { return busPowered_; }
@@ -87,6 +97,7 @@ private:
     void powerOffAvionicsDevices();
     void updateMainBusDevices(int32_t now);
     void updateAvionicsDevices(int32_t now);
+    void repaint(gfx::Graphics& graphics);
     void drawPoweredDevices(gfx::Graphics& graphics);
     void drawUnlitSegments(gfx::Graphics& graphics);
 
@@ -99,6 +110,10 @@ private:
     // Declared first so that they go last, after everything drawn on them or made for them.
     std::unique_ptr<gfx::Graphics> avionicsSurface_;
     std::unique_ptr<gfx::Graphics> lightmapSurface_;
+    // What the last repaint of each surface drew. Room for a repaint with every device's test display
+    // lit, several times over.
+    gfx::RecordedRepaint avionicsRepaint_{512, 4096, 256};
+    gfx::RecordedRepaint lightmapRepaint_{128, 1024, 64};
     platform::ModuleHandle module_;
     // Before the devices, whose fonts are made from these families and must go first.
     std::array<ResourceFont, 6> fonts_;

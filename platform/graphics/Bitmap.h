@@ -3,6 +3,7 @@
 // (32 bits per pixel, premultiplied ARGB, transparent black).
 #include "platform/Platform.h"
 #include "platform/graphics/GraphicsTypes.h"
+#include "platform/graphics/ObjectIdentity.h"
 
 #include <cstdint>
 #include <memory>
@@ -29,15 +30,23 @@ public:
     // The colour of one pixel, not premultiplied; InvalidParameter outside the image.
     Status getPixel(int32_t x, int32_t y, Argb* colour) const;
 
+    // Names the image with its present pixels: a new one whenever a drawing context on it draws (every
+    // path that writes its pixels), never shared with another bitmap.
+    uint64_t contentIdentity() const noexcept { return contentIdentity_; }
+
     Status lastStatus() const noexcept { return lastStatus_; }
     native::Image* native() const noexcept { return native_; }
 
 private:
+    friend class Graphics; // the only writer of the pixels
     Bitmap() = default;
+    void pixelsChanged() noexcept { contentIdentity_ = newObjectIdentity(); }
+
     Status record(Status status) const noexcept;
 
     native::Image* native_ = nullptr;
     mutable Status lastStatus_ = Status::Ok;
+    uint64_t contentIdentity_ = newObjectIdentity();
 };
 
 } // namespace gfx

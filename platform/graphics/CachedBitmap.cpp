@@ -12,6 +12,7 @@ CachedBitmap::CachedBitmap(const Bitmap& bitmap, const Graphics& graphics) {
 
 Status CachedBitmap::refresh(const Bitmap& bitmap, const Graphics& graphics) {
     const Status status = backend::refreshCachedBitmap(bitmap.native(), graphics.native(), &native_);
+    contentIdentity_ = newObjectIdentity(); // even a failing refresh may have changed some pixels
     if (status != Status::Ok) {
         lastStatus_ = status;
     }

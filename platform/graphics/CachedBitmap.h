@@ -3,6 +3,9 @@
 // context it was made for: drawing it on another context (for example after the host gave the gauge a
 // new surface) fails, and the owner is expected to make a new one.
 #include "platform/graphics/GraphicsTypes.h"
+#include "platform/graphics/ObjectIdentity.h"
+
+#include <cstdint>
 
 namespace gfx {
 
@@ -20,6 +23,9 @@ public:
     // memory when the size is unchanged.
     Status refresh(const Bitmap& bitmap, const Graphics& graphics);
 
+    // Names this copy with its present pixels: a new one at every refresh, never shared with another copy.
+    uint64_t contentIdentity() const noexcept { return contentIdentity_; }
+
     bool isAvailable() const noexcept { return native_ != nullptr; }
     Status lastStatus() const noexcept { return lastStatus_; }
     native::CachedBitmap* native() const noexcept { return native_; }
@@ -27,6 +33,7 @@ public:
 private:
     native::CachedBitmap* native_ = nullptr;
     Status lastStatus_ = Status::Ok;
+    uint64_t contentIdentity_ = newObjectIdentity();
 };
 
 } // namespace gfx

@@ -2,6 +2,9 @@
 // A font: one family at one size and style. Everything text drawing needs (faces, rasterised glyphs,
 // metrics) is prepared here, at creation, so drawing text allocates nothing.
 #include "platform/graphics/GraphicsTypes.h"
+#include "platform/graphics/ObjectIdentity.h"
+
+#include <cstdint>
 
 namespace gfx {
 
@@ -22,6 +25,9 @@ public:
     FontStyle style() const noexcept { return style_; }
     Unit unit() const noexcept { return unit_; }
 
+    // Never shared with another font: a font never changes after it is made.
+    uint64_t identity() const noexcept { return identity_; }
+
     Status lastStatus() const noexcept { return lastStatus_; }
     native::Font* native() const noexcept { return native_; }
 
@@ -31,6 +37,7 @@ private:
     FontStyle style_;
     Unit unit_;
     Status lastStatus_ = Status::Ok;
+    uint64_t identity_ = newObjectIdentity();
 };
 
 } // namespace gfx

@@ -2,8 +2,14 @@
 // A drawing context, GDI+'s Graphics: on a host device context or on a bitmap. Units are pixels,
 // coordinates floats, colours ARGB. Every operation returns its status; a failing one is also kept
 // in lastStatus() and otherwise changes nothing. Including this header gives every wrapper class.
+//
+// While recording (startRecording to stopRecording) every setter and drawing call is appended to a
+// DrawingRecord instead of being drawn, and succeeds; replay() then draws the record. A drawing that
+// overflows the record is drawn at that moment (what was recorded so far first) and the rest of it
+// directly. Every object a recorded call names must live until the record is replayed.
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/CachedBitmap.h"
+#include "platform/graphics/DrawingRecord.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/FontCollection.h"
 #include "platform/graphics/FontFamily.h"
@@ -35,6 +41,8 @@ public:
 
     Status setTextRenderingHint(TextRenderingHint hint);
     TextRenderingHint textRenderingHint() const noexcept { return textRenderingHint_; }
+    // The settings that change what later calls draw, as set so far (also while recording).
+    const DrawingState& drawingState() const noexcept { return state_; }
     Status setCompositingMode(CompositingMode mode);
     Status setCompositingQuality(CompositingQuality quality);
     Status setSmoothingMode(SmoothingMode mode);
@@ -71,13 +79,48 @@ public:
     Status fillEllipse(const SolidBrush& brush, const RectF& bounds);
     Status fillPolygon(const SolidBrush& brush, const PointF* points, int32_t count);
 
+    // Records into `record` (emptied, starting from the present settings) until stopRecording.
+    void startRecording(DrawingRecord& record) noexcept;
+    // Ends the recording. False when the record overflowed and what it held then failed to draw: the
+    // calls recorded before the overflow had been told they succeeded.
+    bool stopRecording() noexcept;
+    bool recording() const noexcept { return recording_ != nullptr; }
+    // Draws the record's calls in order; the first failing one ends the replay and its status is
+    // returned (lastStatus() is left alone). A cached bitmap or image whose pixels changed since it was
+    // recorded, or image attributes changed since, fail it with WrongState.
+    Status replay(const DrawingRecord& record);
+
+    // Never shared with another context, as a record replayed on one context says nothing of another.
+    uint64_t identity() const noexcept { return identity_; }
+    // The setters and drawing calls handed to the backend so far (a recorded call is handed over when
+    // it is replayed).
+    uint64_t backendCalls() const noexcept { return backendCalls_; }
+
 private:
+    using Operation = DrawingRecord::Operation;
+
     Graphics() = default;
     Status record(Status status) noexcept;
+    // Records the call, or draws it when not recording or when it overflows the record.
+    Status submit(Operation& operation);
+    Status submitText(Operation& operation, const char16_t* text, int32_t length);
+    Status submitPoints(Operation& operation, const PointF* points, int32_t count);
+    void overflow() noexcept;
+    Status perform(const Operation& operation);
+    Status execute(const Operation& operation);
+    Status executeSetter(const Operation& operation);
+    Status replayOne(const DrawingRecord& record, const Operation& recorded);
+    void noteSetting(const DrawingRecord::Key& key) noexcept;
 
     native::Graphics* native_ = nullptr;
+    Bitmap* target_ = nullptr; // the image drawn on, if any: its pixels change with every call
     TextRenderingHint textRenderingHint_ = TextRenderingHint::SystemDefault;
+    DrawingState state_{};
     Status lastStatus_ = Status::Ok;
+    DrawingRecord* recording_ = nullptr;
+    bool flushFailed_ = false;
+    uint64_t identity_ = newObjectIdentity();
+    uint64_t backendCalls_ = 0;
 };
 
 } // namespace gfx

@@ -14,6 +14,7 @@ ImageAttributes::~ImageAttributes() {
 
 Status ImageAttributes::setColourMatrix(const ColourMatrix& matrix) {
     const Status status = backend::setColourMatrix(native_, &matrix);
+    contentIdentity_ = newObjectIdentity();
     if (status != Status::Ok) {
         lastStatus_ = status;
     }
@@ -22,6 +23,7 @@ Status ImageAttributes::setColourMatrix(const ColourMatrix& matrix) {
 
 Status ImageAttributes::clearColourMatrix() {
     const Status status = backend::setColourMatrix(native_, nullptr);
+    contentIdentity_ = newObjectIdentity();
     if (status != Status::Ok) {
         lastStatus_ = status;
     }

@@ -3,6 +3,7 @@
 // trimming. Defaults are GDI+'s: near, near, character trimming, no flags, 1/6 em of padding at each
 // end of a line.
 #include "platform/graphics/GraphicsTypes.h"
+#include "platform/graphics/ObjectIdentity.h"
 
 #include <cstdint>
 
@@ -23,6 +24,10 @@ public:
     StringTrimming trimming() const noexcept { return trimming_; }
     int32_t formatFlags() const noexcept { return formatFlags_; }
 
+    // Never shared with another format; it stands for the flags and language, fixed at creation (the
+    // alignments and the trimming are read as values).
+    uint64_t identity() const noexcept { return identity_; }
+
     bool isAvailable() const noexcept { return native_ != nullptr; }
     Status lastStatus() const noexcept { return lastStatus_; }
     native::StringFormat* native() const noexcept { return native_; }
@@ -36,6 +41,7 @@ private:
     StringAlignment lineAlignment_ = StringAlignment::Near;
     StringTrimming trimming_ = StringTrimming::Character;
     Status lastStatus_ = Status::Ok;
+    uint64_t identity_ = newObjectIdentity();
 };
 
 } // namespace gfx

@@ -66,6 +66,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(module != nullptr && module->loaded());
         module->attach(host);
+        host.writesSurfaces = true; // the surfaces are marked before draws: every repaint draws in full
         // Time runs on across the tests of the process, so no timer sees it go back.
         host.clockMs = clock + 100000;
         host.counter = int64_t{host.clockMs} * 1000;

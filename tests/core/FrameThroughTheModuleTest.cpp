@@ -100,6 +100,9 @@ protected:
         ASSERT_NE(module, nullptr);
         ASSERT_TRUE(module->loaded());
         module->attach(host);
+        // The surfaces are painted with the marker before each draw (to see which draws repaint), so
+        // the host says it writes them: every repaint draws in full.
+        host.writesSurfaces = true;
         // Each test starts far from every earlier test's ticks, so the module's repeat windows and
         // timers see no leftovers from an earlier test in the same process.
         epoch += 100'000'000u; // wraps, as the host's tick does

@@ -44,6 +44,9 @@ protected:
         host::resetHostServicesForTesting();
         host.attach(table);
         host::bindImportTable(&table);
+        // The surface is painted before each draw to see which draws repaint: a host that writes its
+        // surfaces, for which every repaint draws in full.
+        host.writesSurfaces = true;
         Avionics::redrawCount = 0;
         Avionics::lightmapRepaint = false;
         Avionics::frameCount = 0;

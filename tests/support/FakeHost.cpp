@@ -316,6 +316,10 @@ FAKE_HOST_EXPORT int64_t GaugeHost_performanceFrequency() {
     FakeHost* h = FakeHost::current();
     return h ? h->frequency : 1000000;
 }
+FAKE_HOST_EXPORT int32_t GaugeHost_writesSurfaces() {
+    FakeHost* h = FakeHost::current();
+    return h != nullptr && h->writesSurfaces ? 1 : 0;
+}
 FAKE_HOST_EXPORT uint32_t GaugeHost_documentsFolder(char16_t* buffer, uint32_t capacity) {
     FakeHost* h = FakeHost::current();
     if (h == nullptr) {

@@ -135,6 +135,9 @@ public:
     int32_t messageBoxAnswer = 1;
     // The folder GaugeHost_documentsFolder gives; empty: the host gives none (answers 0).
     std::u16string documentsFolder;
+    // What GaugeHost_writesSurfaces answers: true for a test that paints the surfaces between draws
+    // (to see which draws repaint), so that every repaint draws in full.
+    bool writesSurfaces = false;
 
     // Implementation of the PANELS slots.
     int32_t registerNamedVariable(const char* name);
