@@ -4,7 +4,6 @@
 #include "avionics/core/ClientEvent.h"
 #include "avionics/core/InputMonitor.h"
 #include "avionics/core/SimEventBridge.h"
-#include "avionics/radios/RadioText.h"
 #include "host/Numeric.h"
 #include "host/Panels.h"
 
@@ -13,17 +12,6 @@
 
 namespace avionics {
 namespace {
-
-template <size_t N> void setText(char16_t (&buffer)[N], std::u16string_view text) noexcept {
-    static_assert(N > 0);
-    size_t i = 0;
-    for (; i + 1 < N && i < text.size(); ++i) {
-        buffer[i] = text[i];
-    }
-    buffer[i] = u'\0';
-}
-
-template <size_t N> void clearText(char16_t (&buffer)[N]) noexcept { buffer[0] = u'\0'; }
 
 // The number field shows the vertical speed, the altimeter setting or the selected altitude, each in a
 // format of its own.
@@ -61,10 +49,10 @@ int32_t saturatingAdd(int32_t a, int32_t b) noexcept {
 
 } // namespace
 
-std::u16string_view Autopilot::lateralText() const noexcept { return textOf(lateralText_); }
-std::u16string_view Autopilot::lateralArmedText() const noexcept { return textOf(lateralArmedText_); }
-std::u16string_view Autopilot::verticalText() const noexcept { return textOf(verticalText_); }
-std::u16string_view Autopilot::verticalArmedText() const noexcept { return textOf(verticalArmedText_); }
+std::u16string_view Autopilot::lateralText() const noexcept { return lateralText_.view(); }
+std::u16string_view Autopilot::lateralArmedText() const noexcept { return lateralArmedText_.view(); }
+std::u16string_view Autopilot::verticalText() const noexcept { return verticalText_.view(); }
+std::u16string_view Autopilot::verticalArmedText() const noexcept { return verticalArmedText_.view(); }
 std::u16string_view Autopilot::numberText() const noexcept { return numberText_.view(); }
 
 // ---- binding and power ----
@@ -126,10 +114,10 @@ void Autopilot::powerOn() {
 }
 
 void Autopilot::powerOff() {
-    clearText(lateralText_);
-    clearText(lateralArmedText_);
-    clearText(verticalText_);
-    clearText(verticalArmedText_);
+    lateralText_.clear();
+    lateralArmedText_.clear();
+    verticalText_.clear();
+    verticalArmedText_.clear();
     numberText_.clear();
     engaged_ = false;
     flashOn_ = false;
@@ -193,19 +181,19 @@ void Autopilot::enterTestStage(int32_t stage) {
     switch (stage) {
     case 1:
     case 2:
-        setText(verticalText_, u"PFT");
-        setText(numberText_.edit(), stage == 1 ? u"0 .   " : u"1 .   ");
+        verticalText_.assign(u"PFT");
+        numberText_.assign(stage == 1 ? u"0 .   " : u"1 .   ");
         testTimer_.duration = TEST_DIGIT_MS;
         testTimer_.startNow();
         break;
     case 3:
         toneHandle_ = tone_.play(AutopilotTone::DISCONNECT);
         ann_ = Annunciators{true, true, true, true, true, true, true, true};
-        setText(lateralText_, ALL_SEGMENTS[0]);
-        setText(lateralArmedText_, ALL_SEGMENTS[1]);
-        setText(verticalText_, ALL_SEGMENTS[2]);
-        setText(verticalArmedText_, ALL_SEGMENTS[3]);
-        setText(numberText_.edit(), ALL_SEGMENTS[4]);
+        lateralText_.assign(ALL_SEGMENTS[0]);
+        lateralArmedText_.assign(ALL_SEGMENTS[1]);
+        verticalText_.assign(ALL_SEGMENTS[2]);
+        verticalArmedText_.assign(ALL_SEGMENTS[3]);
+        numberText_.assign(ALL_SEGMENTS[4]);
         testTimer_.duration = TEST_SEGMENTS_MS;
         testTimer_.startNow();
         break;
@@ -217,10 +205,10 @@ void Autopilot::enterTestStage(int32_t stage) {
 }
 
 void Autopilot::followDisengaged(int32_t now) {
-    clearText(lateralText_);
-    clearText(lateralArmedText_);
-    clearText(verticalText_);
-    clearText(verticalArmedText_);
+    lateralText_.clear();
+    lateralArmedText_.clear();
+    verticalText_.clear();
+    verticalArmedText_.clear();
     elevatorDisable_.set(0.0);
     aileronDisable_.set(0.0);
     if (engaged_) {
@@ -240,7 +228,7 @@ void Autopilot::followDisengaged(int32_t now) {
         disconnectFlash_.startNow();
     }
     if (flashOn_) {
-        setText(lateralText_, u"AP ");
+        lateralText_.assign(u"AP ");
     }
     if (disconnectAlert_.expired(now)) {
         disconnectAlert_.stop();
@@ -260,19 +248,19 @@ void Autopilot::updateLateral(int32_t now) {
     switch (roll_.lateralState()) {
     case RollChannel::Off:
     case RollChannel::Armed:
-        setText(lateralText_, roll_.hdgMode() ? u"HDG" : u"ROL");
-        setText(lateralArmedText_, navName);
+        lateralText_.assign(roll_.hdgMode() ? u"HDG" : u"ROL");
+        lateralArmedText_.assign(navName);
         break;
     case RollChannel::Prompt:
-        setText(lateralText_, roll_.promptFlashOn() ? u"HDG" : u"");
-        setText(lateralArmedText_, navName);
+        lateralText_.assign(roll_.promptFlashOn() ? u"HDG" : u"");
+        lateralArmedText_.assign(navName);
         break;
     case RollChannel::Coupled:
-        setText(lateralText_, navName);
+        lateralText_.assign(navName);
         if (roll_.navMode() == RollChannel::Apr) {
             pitch_.setArmMode(PitchChannel::GsArmed);
         } else {
-            clearText(lateralArmedText_);
+            lateralArmedText_.clear();
         }
         break;
     }
@@ -286,13 +274,13 @@ void Autopilot::updateVertical() {
         }
     }
     pitch_.update();
-    setText(verticalText_, pitch_.verticalMode() == PitchChannel::Alt ? u"ALT" : u" VS");
-    setText(verticalArmedText_, pitch_.armMode() == PitchChannel::AltArmed ? u"ALT" : u"");
+    verticalText_.assign(pitch_.verticalMode() == PitchChannel::Alt ? u"ALT" : u" VS");
+    verticalArmedText_.assign(pitch_.armMode() == PitchChannel::AltArmed ? u"ALT" : u"");
     if (pitch_.verticalMode() == PitchChannel::Gs) {
-        setText(verticalText_, u" GS");
-        clearText(lateralArmedText_);
+        verticalText_.assign(u" GS");
+        lateralArmedText_.clear();
     } else if (pitch_.armMode() == PitchChannel::GsArmed) {
-        setText(lateralArmedText_, u" GS");
+        lateralArmedText_.assign(u" GS");
     }
 }
 

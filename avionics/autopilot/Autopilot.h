@@ -99,6 +99,13 @@ public:
     std::u16string_view verticalText() const noexcept;
     std::u16string_view verticalArmedText() const noexcept;
     std::u16string_view numberText() const noexcept;
+    // The same five texts as the display copies them, each with its stamp.
+    using WindowText = FormattedText<TEXT_CAPACITY>;
+    const WindowText& lateralWindow() const noexcept { return lateralText_; }
+    const WindowText& lateralArmedWindow() const noexcept { return lateralArmedText_; }
+    const WindowText& verticalWindow() const noexcept { return verticalText_; }
+    const WindowText& verticalArmedWindow() const noexcept { return verticalArmedText_; }
+    const WindowText& numberWindow() const noexcept { return numberText_; }
 
     struct Annunciators {
         bool ap = false;
@@ -166,11 +173,11 @@ private:
     host::NamedVariable aileronDisable_;
     host::NamedVariable elevatorDisable_;
     bool engaged_ = false;
-    char16_t lateralText_[TEXT_CAPACITY] = {};
-    char16_t lateralArmedText_[TEXT_CAPACITY] = {};
-    char16_t verticalText_[TEXT_CAPACITY] = {};
-    char16_t verticalArmedText_[TEXT_CAPACITY] = {};
-    FormattedText<TEXT_CAPACITY> numberText_;
+    WindowText lateralText_;
+    WindowText lateralArmedText_;
+    WindowText verticalText_;
+    WindowText verticalArmedText_;
+    WindowText numberText_;
     DelayTimer vsDisplay_{TARGET_ON_SHOW_MS};
     DelayTimer upRepeat_{REPEAT_MS};
     DelayTimer downRepeat_{REPEAT_MS};

@@ -95,11 +95,11 @@ void AutopilotDisplay::createShapes(float x, float y) {
 
 void AutopilotDisplay::update(int32_t now) {
     autopilot_.update(now);
-    fields_[LateralField].setText(autopilot_.lateralText());
-    fields_[LateralArmedField].setText(autopilot_.lateralArmedText());
-    fields_[VerticalField].setText(autopilot_.verticalText());
-    fields_[VerticalArmedField].setText(autopilot_.verticalArmedText());
-    fields_[NumberField].setText(autopilot_.numberText());
+    fields_[LateralField].show(autopilot_.lateralWindow());
+    fields_[LateralArmedField].show(autopilot_.lateralArmedWindow());
+    fields_[VerticalField].show(autopilot_.verticalWindow());
+    fields_[VerticalArmedField].show(autopilot_.verticalArmedWindow());
+    fields_[NumberField].show(autopilot_.numberWindow());
 }
 
 void AutopilotDisplay::draw(gfx::Graphics& graphics) {

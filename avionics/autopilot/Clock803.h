@@ -42,6 +42,10 @@ public:
     // What the display shows and the state behind it.
     std::u16string_view topText() const noexcept;
     std::u16string_view bottomText() const noexcept;
+    // The same two lines as the display copies them, each with its stamp.
+    using LineText = FormattedText<TEXT_CAPACITY>;
+    const LineText& topLine() const noexcept { return topText_; }
+    const LineText& bottomLine() const noexcept { return bottomText_; }
     Mode mode() const noexcept { return mode_; }
     TopSelect topSelect() const noexcept { return topSelect_; }
     bool testDisplay() const noexcept { return testDisplay_; }
@@ -88,8 +92,8 @@ private:
     host::NamedVariable pause_;
     DelayTimer selectHold_{3000};
     DelayTimer controlHold_{3000};
-    FormattedText<TEXT_CAPACITY> topText_;
-    FormattedText<TEXT_CAPACITY> bottomText_;
+    LineText topText_;
+    LineText bottomText_;
     int32_t ftAlarm_ = 0; // seconds; 0 = none
     ElapsedCounter flightTimer_{0};
     ElapsedCounter elapsedTimer_{0};

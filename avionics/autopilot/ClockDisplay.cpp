@@ -151,8 +151,8 @@ gfx::RectF ClockDisplay::glowRect() const {
 
 void ClockDisplay::update(int32_t now) {
     clock_.update(now);
-    fields_[TopField].setText(clock_.topText());
-    fields_[BottomField].setText(clock_.bottomText());
+    fields_[TopField].show(clock_.topLine());
+    fields_[BottomField].show(clock_.bottomLine());
 }
 
 bool ClockDisplay::powered() const noexcept { return clock_.busVolts() > MAIN_BUS_ON_ABOVE; }

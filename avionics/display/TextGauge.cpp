@@ -28,6 +28,7 @@ void TextGauge::setText(std::u16string_view newText) noexcept {
     const std::size_t count = std::min<std::size_t>(newText.size(), TEXT_CAPACITY - 1);
     std::copy_n(newText.data(), count, text);
     text[count] = u'\0';
+    shownStamp_ = 0;
 }
 
 void TextGauge::setText(std::string_view narrowText) noexcept {
@@ -36,6 +37,7 @@ void TextGauge::setText(std::string_view narrowText) noexcept {
         text[i] = static_cast<char16_t>(static_cast<unsigned char>(narrowText[i]));
     }
     text[count] = u'\0';
+    shownStamp_ = 0;
 }
 
 std::u16string_view TextGauge::textView() const noexcept {

@@ -1,6 +1,7 @@
 #pragma once
 // One text field of a device display: a fixed text buffer drawn at a point with one string-drawing
 // call. The owning device writes `text`, the brush colour and the alignment directly.
+#include "avionics/display/FormattedText.h"
 #include "avionics/display/GaugeInterface.h"
 #include "platform/graphics/Graphics.h"
 
@@ -32,6 +33,15 @@ public:
     // per unit (for texts formatted with snprintf).
     void setText(std::u16string_view newText) noexcept;
     void setText(std::string_view narrowText) noexcept;
+    // A device's text copied in, as setText does, unless this field holds it already: the copy made
+    // at every frame is skipped while the text keeps the stamp it had at the last copy.
+    template <std::size_t N> void show(const FormattedText<N>& source) noexcept {
+        if (source.stamp() == shownStamp_) {
+            return;
+        }
+        setText(source.view());
+        shownStamp_ = source.stamp();
+    }
     std::u16string_view textView() const noexcept;
 
     gfx::PointF origin;
@@ -41,6 +51,9 @@ public:
     std::unique_ptr<gfx::Font> font;
     gfx::SolidBrush brush;
     gfx::StringFormat format;
+
+private:
+    uint64_t shownStamp_ = 0; // of the text show() copied last; 0 after any other write
 };
 
 } // namespace avionics

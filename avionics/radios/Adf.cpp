@@ -128,8 +128,8 @@ void Adf::update(int32_t now) {
     } else {
         updateReady(now);
     }
-    fields_[FrequencyField].setText(freqText_.view());
-    fields_[TimerField].setText(timerText_.view());
+    fields_[FrequencyField].show(freqText_);
+    fields_[TimerField].show(timerText_);
 }
 
 void Adf::updateReady(int32_t now) {

@@ -179,9 +179,9 @@ void Com::update(int32_t now) {
         }
         updateTexts();
     }
-    fields_[ActiveField].setText(activeText_.view());
-    fields_[StandbyField].setText(standbyText_.view());
-    fields_[ChannelField].setText(channelText_.view());
+    fields_[ActiveField].show(activeText_);
+    fields_[StandbyField].show(standbyText_);
+    fields_[ChannelField].show(channelText_);
 }
 
 void Com::updateTexts() {

@@ -173,9 +173,9 @@ void Dme::update(int32_t now) {
     }
     computer_.tick(now);
     updateTexts();
-    fields_[DistanceField].setText(distanceText());
-    fields_[SecondField].setText(speedText());
-    fields_[ThirdField].setText(minutesText());
+    fields_[DistanceField].show(distanceText_);
+    fields_[SecondField].show(speedText_);
+    fields_[ThirdField].show(minutesText_);
 }
 
 void Dme::updateTexts() {

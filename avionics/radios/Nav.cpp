@@ -189,9 +189,9 @@ void Nav::update(int32_t now) {
             cdiText_.clear();
         }
     }
-    fields_[ActiveField].setText(activeText_.view());
-    fields_[SecondField].setText(secondText_.view());
-    fields_[CdiField].setText(cdiText_.view());
+    fields_[ActiveField].show(activeText_);
+    fields_[SecondField].show(secondText_);
+    fields_[CdiField].show(cdiText_);
 }
 
 void Nav::updateCdiText() {

@@ -146,8 +146,8 @@ void Xpdr::update(int32_t now) {
     driveAltimeter(pressureMb);
     updateAltText(pressureMb);
     updateCodeText();
-    fields_[AltField].setText(altText_.view());
-    fields_[CodeField].setText(codeText_.view());
+    fields_[AltField].show(altText_);
+    fields_[CodeField].show(codeText_);
 }
 
 void Xpdr::driveAltimeter(int32_t pressureMb) {
