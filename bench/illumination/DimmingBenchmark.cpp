@@ -6,10 +6,14 @@
 // and the one-pass operations the gauges run when a level changes (scaling and presenting together):
 //   presentAtLevel      reads 6 MiB of base lanes, writes 3 MiB     -> memcpy of 4.5 MiB
 //   presentSumAtLevels  reads 12 MiB of base lanes, writes 3 MiB    -> memcpy of 7.5 MiB
+// and the gauge's copy of the picture into the host's 32-bit surface (on Linux, the GDI stand-in):
+//   bitBltCopy  reads 3 MiB, writes 4 MiB             -> memcpy of 3.5 MiB
 // The goal is each operation within 1.3 times its memcpy.
 #include "illumination/DimLanes.h"
 #include "illumination/DimmableBitmap.h"
+#include "platform/GaugeHostDC.h"
 #include "platform/Platform.h"
+#include "platform/gdi/Gdi.h"
 
 #include <benchmark/benchmark.h>
 
@@ -140,6 +144,29 @@ void BM_PresentSumAtLevels(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 15 * MiB);
 }
 
+// The host's 1024 x 1024 surface, touched once.
+struct HostSurface {
+    HostSurface() : pixels(1024 * 1024, 0u) {
+        record = {platform::GAUGE_HOST_DC_MAGIC, 1024, 1024, 1024 * 4, pixels.data()};
+    }
+    std::vector<uint32_t> pixels;
+    platform::GaugeHostDC record{};
+};
+
+void BM_BitBltCopy(benchmark::State& state) {
+    Textures& t = textures();
+    HostSurface target;
+    for (auto _ : state) {
+        if (!platform::gdi::bitBltCopy(&target.record, 0, 0, 1024, 1024, t.first.deviceContext(), 0, 0)) {
+            state.SkipWithError("the copy failed");
+            return;
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 7 * MiB);
+}
+void BM_MemcpyBitBlt3_5MiB(benchmark::State& state) { copyBench(state, 7 * MiB / 2); }
+
 // The portable forms on the same sizes, for the builds without SSE2.
 struct PortableLanes {
     PortableLanes()
@@ -201,6 +228,8 @@ BENCHMARK(BM_PresentSum)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MemcpyPresentSum7_5MiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PresentAtLevel)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PresentSumAtLevels)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BitBltCopy)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MemcpyBitBlt3_5MiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SetLevelPortable)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PresentPortable)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PresentSumPortable)->Unit(benchmark::kMicrosecond);

@@ -10,6 +10,11 @@
 #include <cstdlib>
 #include <new>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define GDI_STAND_IN_AVX2 1
+#endif
+
 namespace platform::gdi {
 namespace {
 
@@ -63,6 +68,66 @@ const uint8_t* topDownRow(const DibSection& dib, int32_t row) noexcept {
 uint32_t opaquePixel(const uint8_t* bgr) noexcept {
     return 0xFF000000u | (uint32_t{bgr[2]} << 16) | (uint32_t{bgr[1]} << 8) | uint32_t{bgr[0]};
 }
+
+void copyRowPortable(const uint8_t* from, uint32_t* to, int64_t pixels, int bytesPerPixel) noexcept {
+    for (int64_t n = 0; n < pixels; ++n) {
+        to[n] = opaquePixel(from + n * bytesPerPixel);
+    }
+}
+
+#if defined(GDI_STAND_IN_AVX2)
+
+// A 24-bit row, eight pixels per step: the 32 bytes loaded are spread so that each 16-byte half holds
+// four pixels (bytes 0..11 and 12..23), each pixel's three bytes are moved into its own 32-bit lane and
+// the alpha byte is set. A step reads 32 bytes for its 24, so the vector loop stops while 11 pixels
+// remain and never reads past the row. The first pixels are copied one by one up to a 32-byte boundary
+// of the target, so that no store straddles two cache lines.
+__attribute__((target("avx2"))) void copyRowAvx2(const uint8_t* from, uint32_t* to, int64_t pixels,
+                                                 int bytesPerPixel) noexcept {
+    if (bytesPerPixel != 3) {
+        copyRowPortable(from, to, pixels, bytesPerPixel);
+        return;
+    }
+    const __m256i spread = _mm256_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6);
+    const __m256i toLanes = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, //
+                                             0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m256i alpha = _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u));
+    int64_t n = 0;
+    for (; n < pixels && reinterpret_cast<uintptr_t>(to + n) % 32 != 0; ++n) {
+        to[n] = opaquePixel(from + n * 3);
+    }
+    for (; n + 11 <= pixels; n += 8) {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + n * 3));
+        const __m256i pixelsInLanes =
+            _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(bytes, spread), toLanes);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(to + n), _mm256_or_si256(pixelsInLanes, alpha));
+    }
+    copyRowPortable(from + n * 3, to + n, pixels - n, bytesPerPixel);
+}
+
+using RowCopy = void (*)(const uint8_t*, uint32_t*, int64_t, int) noexcept;
+
+RowCopy rowCopy() noexcept {
+    static const RowCopy chosen = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") ? RowCopy{copyRowAvx2} : RowCopy{copyRowPortable};
+    }();
+    return chosen;
+}
+
+// One row of the copy: as fast as the memory moves it, since every level change copies a whole
+// 1024 x 1024 texture.
+void copyRow(const uint8_t* from, uint32_t* to, int64_t pixels, int bytesPerPixel) noexcept {
+    rowCopy()(from, to, pixels, bytesPerPixel);
+}
+
+#else
+
+void copyRow(const uint8_t* from, uint32_t* to, int64_t pixels, int bytesPerPixel) noexcept {
+    copyRowPortable(from, to, pixels, bytesPerPixel);
+}
+
+#endif
 
 } // namespace
 
@@ -156,8 +221,8 @@ bool bitBltCopy(DeviceContext target, int32_t x, int32_t y, int32_t width, int32
         const uint8_t* from = topDownRow(dib, static_cast<int32_t>(sourceY + row));
         auto* to = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(surface->pixels) +
                                                (y + row) * int64_t{surface->stride});
-        for (int64_t column = left; column < right; ++column) {
-            to[x + column] = opaquePixel(from + (sourceX + column) * bytesPerPixel);
+        if (right > left) {
+            copyRow(from + (sourceX + left) * bytesPerPixel, to + x + left, right - left, bytesPerPixel);
         }
     }
     return true;

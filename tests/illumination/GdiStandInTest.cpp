@@ -96,6 +96,42 @@ TEST(GdiStandIn, ThirtyTwoBitAndTopDownSectionsCopyToo) {
     EXPECT_EQ(target.pixel(1, 1), 0xFF0C0B0Au);
 }
 
+// Every row length from one pixel to past the vector steps, from every source column near the start
+// and to a shifted target column, both depths: each target pixel holds its source pixel's bytes, made
+// opaque, and nothing beside the copy changes. The source's last stored row ends its memory, so a step
+// that read past a row would read past the section.
+TEST(GdiStandIn, RowsOfEveryLengthCopyPixelForPixel) {
+    for (const uint16_t bitCount : {uint16_t{24}, uint16_t{32}}) {
+        const int32_t width = 48;
+        SourceSurface source(width, 2, bitCount);
+        const int32_t bytesPerPixel = bitCount / 8;
+        for (int32_t stored = 0; stored < 2; ++stored) {
+            for (int32_t n = 0; n < width * bytesPerPixel; ++n) {
+                source.row(stored)[n] = static_cast<uint8_t>(n * 7 + stored * 101 + 3);
+            }
+        }
+        const auto expected = [&](int32_t column, int32_t row) {
+            const uint8_t* p = source.row(1 - row) + static_cast<std::ptrdiff_t>(column) * bytesPerPixel;
+            return 0xFF000000u | uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | uint32_t{p[0]};
+        };
+        HostSurface target(width + 2, 2);
+        for (int32_t sourceX = 0; sourceX < 4; ++sourceX) {
+            for (int32_t length = 1; length <= width - sourceX; ++length) {
+                SCOPED_TRACE(::testing::Message() << bitCount << " bits, " << length << " from " << sourceX);
+                target.fill(0x12345678);
+                ASSERT_TRUE(gdi::bitBltCopy(target.deviceContext(), 1, 0, length, 2, source.dc, sourceX, 0));
+                for (int32_t row = 0; row < 2; ++row) {
+                    ASSERT_EQ(target.pixel(0, row), 0x12345678u);
+                    for (int32_t n = 0; n < length; ++n) {
+                        ASSERT_EQ(target.pixel(1 + n, row), expected(sourceX + n, row)) << "pixel " << n;
+                    }
+                    ASSERT_EQ(target.pixel(1 + length, row), 0x12345678u);
+                }
+            }
+        }
+    }
+}
+
 TEST(GdiStandIn, ForeignOrMissingDeviceContextsFailTheCopy) {
     SourceSurface source(2, 2);
     HostSurface target(2, 2);
