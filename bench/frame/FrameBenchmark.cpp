@@ -240,18 +240,42 @@ void BM_UpdateAndPollReadFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_UpdateAndPollReadFloor)->Iterations(FLIGHT_FRAMES);
 
-// One full repaint: the cached background, the clock and the powered devices.
+// One full repaint that draws: the cached background, the clock and the powered devices, recorded and
+// drawn. The record of the previous repaint is forgotten at every iteration, as nothing changes
+// between them and an unchanged repaint would draw nothing (BM_RepaintUnchanged).
 void BM_Repaint(benchmark::State& state) {
     InstalledFrame& f = installed();
     const uint64_t before = testing_support::allocationCount();
+    const uint64_t skippedBefore = f.frame.skippedRepaints(avionics::GaugeSurface::Avionics);
+    for (auto _ : state) {
+        Avionics::redrawCount = 1;
+        f.frame.forgetRepaints();
+        f.frame.drawAvionics();
+        benchmark::DoNotOptimize(f.pixels.data());
+    }
+    state.counters["allocations"] = static_cast<double>(testing_support::allocationCount() - before);
+    state.counters["skipped"] =
+        static_cast<double>(f.frame.skippedRepaints(avionics::GaugeSurface::Avionics) - skippedBefore);
+}
+BENCHMARK(BM_Repaint);
+
+// A repaint with nothing changed since the previous one: the draw code recorded, nothing drawn.
+void BM_RepaintUnchanged(benchmark::State& state) {
+    InstalledFrame& f = installed();
+    Avionics::redrawCount = 1;
+    f.frame.drawAvionics(); // the picture the next ones find on the surface
+    const uint64_t before = testing_support::allocationCount();
+    const uint64_t skippedBefore = f.frame.skippedRepaints(avionics::GaugeSurface::Avionics);
     for (auto _ : state) {
         Avionics::redrawCount = 1;
         f.frame.drawAvionics();
         benchmark::DoNotOptimize(f.pixels.data());
     }
     state.counters["allocations"] = static_cast<double>(testing_support::allocationCount() - before);
+    state.counters["skipped"] =
+        static_cast<double>(f.frame.skippedRepaints(avionics::GaugeSurface::Avionics) - skippedBefore);
 }
-BENCHMARK(BM_Repaint);
+BENCHMARK(BM_RepaintUnchanged);
 
 // One repaint of the lightmap: the clock's flood-lit face and its live texts in the glareshield grey.
 void BM_LightmapRepaint(benchmark::State& state) {
