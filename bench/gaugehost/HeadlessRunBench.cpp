@@ -23,6 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -41,7 +42,29 @@ constexpr const char* zarnPath = "";
 constexpr const char* illuminationPath = "";
 #endif
 
-std::string outFolder() { return (std::filesystem::temp_directory_path() / "gaugehost-bench").string(); }
+// A fresh folder per run: several benchmark processes may run at once, and a run that rewrote the
+// textures another run was reading made that run fail or die of SIGBUS.
+class RunFolder {
+public:
+    RunFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "gaugehost-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data()) != nullptr) {
+            path_ = pattern;
+        }
+    }
+    ~RunFolder() {
+        if (!path_.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(path_, ignored);
+        }
+    }
+    RunFolder(const RunFolder&) = delete;
+    RunFolder& operator=(const RunFolder&) = delete;
+    const std::string& path() const noexcept { return path_; }
+
+private:
+    std::string path_;
+};
 
 // The numbers of one run, as the child process reports them.
 struct RunFigures {
@@ -75,58 +98,63 @@ bool runOnce(bool profiled, bool withWorld, RunFigures& figures, std::string& er
         close(channel[0]);
         RunFigures mine;
         {
-            Host host;
+            RunFolder folder; // removed before the child exits
+            if (folder.path().empty()) {
+                std::snprintf(mine.error, sizeof mine.error, "cannot make a temporary folder");
+            } else {
+                Host host;
 #if defined(GAUGEHOST_BENCH_WORLD)
-            // The world as gaugehost runs it: flight model, receivers and trace (the report is
-            // written after the frames).
-            std::optional<world::World> world;
-            if (withWorld) {
-                world.emplace(host);
-            }
-#else
-            (void)withWorld;
-#endif
-            Scenario scenario =
-                ScenarioParser(&host.state()).parseText(defaultScenarioText(), defaultScenarioName);
-            RunOptions options;
-            options.outDir = outFolder();
-            options.zarnPath = zarnPath;
-            options.illuminationPath = illuminationPath;
-            options.screenshots = false;
-            options.profiling = profiled;
-            if (!withWorld) {
-                // The built-in scenario's expectations describe the flight the world computes (the
-                // station's bearing, say); without the world only the time is measured.
-                scenario.expectations.clear();
-            }
-#if defined(GAUGEHOST_BENCH_WORLD)
-            if (world) {
-                world->configure(
-                    world::WorldScenarioReader::readText(defaultScenarioText(), defaultScenarioName),
-                    scenario, options.outDir, scenario.frameRate, scenario.effectiveDuration());
-            }
-#endif
-            ScenarioRunner runner(host, std::move(scenario), options);
-            if (runner.start()) {
-                while (!runner.done()) {
-                    runner.frame();
+                // The world as gaugehost runs it: flight model, receivers and trace (the report is
+                // written after the frames).
+                std::optional<world::World> world;
+                if (withWorld) {
+                    world.emplace(host);
                 }
+#else
+                (void)withWorld;
+#endif
+                Scenario scenario =
+                    ScenarioParser(&host.state()).parseText(defaultScenarioText(), defaultScenarioName);
+                RunOptions options;
+                options.outDir = folder.path();
+                options.zarnPath = zarnPath;
+                options.illuminationPath = illuminationPath;
+                options.screenshots = false;
+                options.profiling = profiled;
+                if (!withWorld) {
+                    // The built-in scenario's expectations describe the flight the world computes (the
+                    // station's bearing, say); without the world only the time is measured.
+                    scenario.expectations.clear();
+                }
+#if defined(GAUGEHOST_BENCH_WORLD)
+                if (world) {
+                    world->configure(
+                        world::WorldScenarioReader::readText(defaultScenarioText(), defaultScenarioName),
+                        scenario, options.outDir, scenario.frameRate, scenario.effectiveDuration());
+                }
+#endif
+                ScenarioRunner runner(host, std::move(scenario), options);
+                if (runner.start()) {
+                    while (!runner.done()) {
+                        runner.frame();
+                    }
+                }
+                runner.finish();
+                const RunResult& result = runner.result();
+                mine.frames = result.frames;
+                mine.virtualSeconds = result.virtualSeconds;
+                mine.frameNanos = result.frameNanos;
+                mine.moduleNanos = result.moduleCallNanos - result.hostCallNanos;
+                mine.hostCallNanos = result.hostCallNanos;
+                mine.hostCalls = result.hostCalls;
+                mine.stepNanos = result.stepNanos;
+                mine.checkNanos = result.checkNanos;
+                mine.exitCode = result.exitCode;
+                std::snprintf(mine.error, sizeof mine.error, "%s",
+                              !result.error.empty()     ? result.error.c_str()
+                              : result.failures.empty() ? ""
+                                                        : result.failures.front().c_str());
             }
-            runner.finish();
-            const RunResult& result = runner.result();
-            mine.frames = result.frames;
-            mine.virtualSeconds = result.virtualSeconds;
-            mine.frameNanos = result.frameNanos;
-            mine.moduleNanos = result.moduleCallNanos - result.hostCallNanos;
-            mine.hostCallNanos = result.hostCallNanos;
-            mine.hostCalls = result.hostCalls;
-            mine.stepNanos = result.stepNanos;
-            mine.checkNanos = result.checkNanos;
-            mine.exitCode = result.exitCode;
-            std::snprintf(mine.error, sizeof mine.error, "%s",
-                          !result.error.empty()     ? result.error.c_str()
-                          : result.failures.empty() ? ""
-                                                    : result.failures.front().c_str());
         }
         const ssize_t written = write(channel[1], &mine, sizeof mine);
         _exit(written == static_cast<ssize_t>(sizeof mine) ? 0 : 1);
