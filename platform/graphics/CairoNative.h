@@ -7,6 +7,8 @@
 #include <cairo.h>
 #include <pixman.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -39,6 +41,24 @@ struct Graphics {
     pixman_image_t* alpha = nullptr;
     // Identifies this context for the cached bitmaps made for it; never reused.
     uint64_t serial = 0;
+    // The rows drawn on since an opaque copy last covered the whole surface (none when top >= bottom):
+    // the next such copy does them last, so that they are in the cache for the drawing that follows.
+    int32_t drawnTop = 0;
+    int32_t drawnBottom = 0;
+    void drewRows(int64_t top, int64_t bottom) noexcept {
+        if (top >= bottom) {
+            return;
+        }
+        const auto from = static_cast<int32_t>(std::clamp<int64_t>(top, INT32_MIN, INT32_MAX));
+        const auto to = static_cast<int32_t>(std::clamp<int64_t>(bottom, INT32_MIN, INT32_MAX));
+        if (drawnTop >= drawnBottom) {
+            drawnTop = from;
+            drawnBottom = to;
+            return;
+        }
+        drawnTop = std::min(drawnTop, from);
+        drawnBottom = std::max(drawnBottom, to);
+    }
     TextRenderingHint textHint = TextRenderingHint::SystemDefault;
     CompositingMode compositingMode = CompositingMode::SourceOver;
     CompositingQuality compositingQuality = CompositingQuality::Default;

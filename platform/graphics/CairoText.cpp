@@ -141,8 +141,10 @@ public:
                 }
                 pen += image.advance;
             }
+            const Box drawn = cut(inked);
+            graphics_.drewRows(drawn.top, drawn.bottom);
             if (opaque_) {
-                prefetch(cut(inked));
+                prefetch(drawn);
             }
             for (size_t n = 0; n < placed; ++n) {
                 if (opaque_) {

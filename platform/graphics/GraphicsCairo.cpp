@@ -295,6 +295,7 @@ bool compositeUnscaled(native::Graphics& graphics, const native::Image& image, c
     cairo_surface_flush(target);
     pixman_image_composite32(copy ? PIXMAN_OP_SRC : PIXMAN_OP_OVER, image.pixels, mask, graphics.pixels,
                              fromX, fromY, 0, 0, left, top, width, height);
+    graphics.drewRows(top, int64_t{top} + height);
     cairo_surface_mark_dirty(target);
     return true;
 }
@@ -314,6 +315,24 @@ bool everyPixelOpaque(cairo_surface_t* surface) {
         }
     }
     return true;
+}
+
+// A copy over the whole surface, by `copyRows(first, end)`. The surface is larger than a core's own
+// cache, which keeps what was copied last: the rows drawn on since the last such copy (where the
+// drawing after this one is likely to go again) are copied after the others, from the bottom up in
+// blocks, so that the first of them stay in the cache too.
+template <typename CopyRows> void copyWholeSurface(native::Graphics& graphics, const CopyRows& copyRows) {
+    const int64_t height = pixman_image_get_height(graphics.pixels);
+    const int64_t drawnTop = std::clamp<int64_t>(graphics.drawnTop, 0, height);
+    const int64_t drawnBottom = std::clamp<int64_t>(graphics.drawnBottom, drawnTop, height);
+    graphics.drawnTop = 0;
+    graphics.drawnBottom = 0;
+    copyRows(0, drawnTop);
+    copyRows(drawnBottom, height);
+    constexpr int64_t BLOCK_ROWS = 32;
+    for (int64_t end = drawnBottom; end > drawnTop; end -= BLOCK_ROWS) {
+        copyRows(std::max(drawnTop, end - BLOCK_ROWS), end);
+    }
 }
 
 // Copies the rows of an opaque ARGB32 picture into the surface with its top left corner at (x, y),
@@ -338,15 +357,26 @@ void copyOpaque(native::Graphics& graphics, cairo_surface_t* picture, int32_t x,
     const std::ptrdiff_t fromStride = cairo_image_surface_get_stride(picture);
     const auto rowBytes = static_cast<std::size_t>(right - left) * 4;
     if (static_cast<std::size_t>(toStride) == rowBytes && toStride == fromStride && left == x) {
-        // Whole rows of the same length on both sides: the rows are one block.
-        std::memcpy(to + top * toStride, from + (top - y) * fromStride,
-                    rowBytes * static_cast<std::size_t>(bottom - top));
+        // Whole rows of the same length on both sides: the rows are blocks.
+        const auto copyRows = [&](int64_t first, int64_t end) {
+            if (first < end) {
+                std::memcpy(to + first * toStride, from + (first - y) * fromStride,
+                            rowBytes * static_cast<std::size_t>(end - first));
+            }
+        };
+        if (top == 0 && bottom == surfaceHeight) {
+            copyWholeSurface(graphics, copyRows);
+        } else {
+            copyRows(top, bottom);
+            graphics.drewRows(top, bottom);
+        }
         cairo_surface_mark_dirty(target);
         return;
     }
     for (int64_t row = top; row < bottom; ++row) {
         std::memcpy(to + row * toStride + left * 4, from + (row - y) * fromStride + (left - x) * 4, rowBytes);
     }
+    graphics.drewRows(top, bottom);
     cairo_surface_mark_dirty(target);
 }
 
@@ -449,6 +479,7 @@ int64_t covered(int64_t from, int64_t to, int64_t pixel) {
 // the share of their area that all boxes together cover, blended once each.
 void fillOpaqueBoxes(native::Graphics& graphics, uint32_t colour, const FixedBox* boxes, int count,
                      int64_t top, int64_t bottom) {
+    graphics.drewRows(top, bottom);
     cairo_surface_t* target = cairo_get_target(graphics.cr);
     cairo_surface_flush(target);
     auto* pixels = reinterpret_cast<unsigned char*>(pixman_image_get_data(graphics.pixels));

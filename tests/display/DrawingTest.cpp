@@ -286,6 +286,56 @@ TEST(CachedBitmaps, ClearingWithAnOpaqueCopyGivesThePictureOfAClearThenTheCopy) 
     }
 }
 
+TEST(CachedBitmaps, ACopyOverTheWholeSurfaceRestoresEveryRowWhereverTheDrawingBeforeItWent) {
+    // The rows drawn on since the last whole copy are copied last, in blocks: every row must still come
+    // back, whether the drawing was at the top, the bottom, in between, past an edge or nowhere.
+    constexpr int WIDTH = 24;
+    constexpr int HEIGHT = 101; // blocks of rows that do not divide it
+    const auto rowColour = [](int y) { return 0xFF000000u | static_cast<uint32_t>(y * 0x020301); };
+    gfx::Bitmap background(WIDTH, HEIGHT);
+    {
+        gfx::Graphics paint(background);
+        for (int y = 0; y < HEIGHT; ++y) {
+            gfx::SolidBrush row(rowColour(y));
+            paint.fillRectangle(row, gfx::RectF{0.0f, static_cast<float>(y), WIDTH, 1.0f});
+        }
+    }
+    gfx::Bitmap stamp(6, 5);
+    {
+        gfx::Graphics paint(stamp);
+        paint.clear(0xFFFF00FF);
+    }
+    TestSurface surface(WIDTH, HEIGHT);
+    gfx::CachedBitmap cachedBackground(background, surface.graphics());
+    gfx::CachedBitmap cachedStamp(stamp, surface.graphics());
+    struct Case {
+        const char* what;
+        int firstY;
+        int secondY; // a second stamp: the drawn rows run from the higher to the lower
+    };
+    const Case cases[] = {{"nothing drawn", HEIGHT, HEIGHT},       {"top rows", 0, 3},
+                          {"bottom rows", HEIGHT - 5, HEIGHT - 9}, {"a band in between", 37, 75},
+                          {"past both edges", -3, HEIGHT - 2},     {"one row", 50, 50},
+                          {"again nothing", HEIGHT, HEIGHT}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int y : {c.firstY, c.secondY}) {
+            if (y < HEIGHT) {
+                ASSERT_EQ(surface.graphics().drawCachedBitmap(cachedStamp, 3, y), gfx::Status::Ok);
+                ASSERT_EQ(surface.graphics().drawImage(stamp, 12.0f, static_cast<float>(y)), gfx::Status::Ok);
+            }
+        }
+        ASSERT_EQ(surface.graphics().clearWithCachedBitmap(PANEL, cachedBackground, 0, 0), gfx::Status::Ok);
+        int differing = 0;
+        for (int y = 0; y < HEIGHT; ++y) {
+            for (int x = 0; x < WIDTH; ++x) {
+                differing += surface.at(x, y) != rowColour(y) ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(differing, 0);
+    }
+}
+
 TEST(CachedBitmaps, ARefreshedCopyDrawsTheBitmapsNewPixels) {
     gfx::Bitmap picture(20, 10);
     gfx::Bitmap bigger(30, 10);
