@@ -98,11 +98,41 @@ TEST_F(FlightTraceTest, CsvOpenedLateStillGetsEveryRow) {
     EXPECT_EQ(readText(folder / "late.csv"), "time,x\n0,1.5\n0.1,1.5\n");
 }
 
+// Rows reach the file in blocks: across many of them, and with rows taken before the file opened,
+// every row is there once and in order.
+TEST_F(FlightTraceTest, LongRunsKeepEveryRowInOrder) {
+    FlightTrace trace({"row", "half"});
+    trace.setDecimals({0, 1});
+    std::string expected = "time,row,half\n";
+    const auto add = [&](int row) {
+        const double values[] = {static_cast<double>(row), row / 2.0};
+        trace.addRow(row, values);
+        expected += std::to_string(row) + "," + std::to_string(row) + "," + std::to_string(row / 2) +
+                    (row % 2 != 0 ? ".5" : "") + "\n";
+    };
+    for (int row = 0; row < 10; ++row) {
+        add(row);
+    }
+    std::string error;
+    ASSERT_TRUE(trace.openCsv((folder / "long.csv").string(), error)) << error;
+    for (int row = 10; row < 5000; ++row) {
+        add(row);
+    }
+    EXPECT_TRUE(trace.closeCsv());
+    EXPECT_EQ(readText(folder / "long.csv"), expected);
+}
+
 TEST_F(FlightTraceTest, UnwritableCsvIsAnError) {
     FlightTrace trace({"x"});
     std::string error;
     EXPECT_FALSE(trace.openCsv((folder / "no such folder" / "trace.csv").string(), error));
     EXPECT_NE(error.find("no such folder"), std::string::npos) << error;
+    if (fs::exists("/dev/full")) { // the disk fills: the trace is not whole, and the close says so
+        ASSERT_TRUE(trace.openCsv("/dev/full", error)) << error;
+        const double value[] = {1.0};
+        trace.addRow(0.0, value);
+        EXPECT_FALSE(trace.closeCsv());
+    }
 }
 
 TEST(FlightTraceIntervalTest, RowsAreDueOncePerInterval) {

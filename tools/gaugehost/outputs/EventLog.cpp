@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace gaugehost {
 // UTF-16 to UTF-8 for message texts, with the same conversion the modules use for their paths.
@@ -14,30 +15,70 @@ EventLog::~EventLog() { close(); }
 
 bool EventLog::open(const std::string& path) {
     close();
-    file_ = std::fopen(path.c_str(), "wb");
     records_ = 0;
-    return file_ != nullptr;
+    std::string error;
+    if (!file_.open(path, error)) {
+        return false;
+    }
+    block_.reserve(blockBytes + blockBytes / 4);
+    return true;
 }
 
 void EventLog::close() {
-    if (file_ != nullptr) {
-        std::fclose(file_);
-        file_ = nullptr;
+    if (file_.isOpen()) {
+        file_.write(std::move(block_));
+        block_ = std::string();
+        file_.close();
+    }
+}
+
+void EventLog::flush() {
+    handOver();
+    file_.flush();
+}
+
+void EventLog::handOver() {
+    if (file_.isOpen() && !block_.empty()) {
+        file_.write(std::move(block_));
+        block_ = file_.spareBlock();
+        block_.reserve(blockBytes + blockBytes / 4);
     }
 }
 
 EventLog::Record EventLog::record(std::string_view kind) {
-    if (file_ == nullptr) {
+    if (!file_.isOpen()) {
         return Record(nullptr);
     }
-    line_.clear();
-    line_ += "{\"t\":";
-    appendNumber(line_, seconds_, std::chars_format::fixed, 3);
-    line_ += ",\"frame\":";
-    appendInteger(line_, frame_);
-    line_ += ",\"kind\":";
-    appendJsonString(line_, kind);
+    if (!stampValid_) {
+        stamp_ = "{\"t\":";
+        appendNumber(stamp_, seconds_, std::chars_format::fixed, 3);
+        stamp_ += ",\"frame\":";
+        appendInteger(stamp_, frame_);
+        stamp_ += ",\"kind\":";
+        stampValid_ = true;
+    }
+    block_ += stamp_;
+    appendJsonString(block_, kind);
     return Record(this);
+}
+
+void EventLog::appendLoggedNumber(double number) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &number, sizeof bits);
+    static_assert(numberTexts == 16, "the slot is the hash's top four bits");
+    NumberText& slot = numberTexts_[((bits ^ (bits >> 29)) * 0x9E3779B97F4A7C15ULL) >> 60];
+    if (slot.length == 0 || slot.bits != bits) {
+        const std::to_chars_result result =
+            std::to_chars(slot.text, slot.text + sizeof slot.text, number, std::chars_format::general, 10);
+        if (result.ec != std::errc()) {
+            slot.length = 0;
+            appendNumber(block_, number, std::chars_format::general, 10);
+            return;
+        }
+        slot.bits = bits;
+        slot.length = static_cast<uint8_t>(result.ptr - slot.text);
+    }
+    block_.append(slot.text, slot.length);
 }
 
 namespace {
@@ -111,21 +152,24 @@ EventLog::Record::~Record() {
     if (log_ == nullptr) {
         return;
     }
-    log_->line_ += "}\n";
-    std::fwrite(log_->line_.data(), 1, log_->line_.size(), log_->file_);
+    std::string& block = log_->block_;
+    block += "}\n";
     ++log_->records_;
+    if (block.size() >= blockBytes) {
+        log_->handOver();
+    }
 }
 
 void EventLog::Record::key(std::string_view key) {
-    log_->line_.push_back(',');
-    appendJsonString(log_->line_, key);
-    log_->line_.push_back(':');
+    log_->block_.push_back(',');
+    appendJsonString(log_->block_, key);
+    log_->block_.push_back(':');
 }
 
 EventLog::Record& EventLog::Record::field(std::string_view key, std::string_view text) {
     if (log_ != nullptr) {
         this->key(key);
-        appendJsonString(log_->line_, text);
+        appendJsonString(log_->block_, text);
     }
     return *this;
 }
@@ -138,9 +182,9 @@ EventLog::Record& EventLog::Record::field(std::string_view key, double number) {
     if (log_ != nullptr) {
         this->key(key);
         if (std::isfinite(number)) {
-            appendNumber(log_->line_, number, std::chars_format::general, 10);
+            log_->appendLoggedNumber(number);
         } else {
-            log_->line_ += "null"; // JSON has no NaN or infinity
+            log_->block_ += "null"; // JSON has no NaN or infinity
         }
     }
     return *this;
@@ -149,7 +193,7 @@ EventLog::Record& EventLog::Record::field(std::string_view key, double number) {
 EventLog::Record& EventLog::Record::field(std::string_view key, int64_t number) {
     if (log_ != nullptr) {
         this->key(key);
-        appendInteger(log_->line_, number);
+        appendInteger(log_->block_, number);
     }
     return *this;
 }
@@ -157,7 +201,7 @@ EventLog::Record& EventLog::Record::field(std::string_view key, int64_t number) 
 EventLog::Record& EventLog::Record::raw(std::string_view key, const char* json) {
     if (log_ != nullptr) {
         this->key(key);
-        log_->line_ += json;
+        log_->block_ += json;
     }
     return *this;
 }

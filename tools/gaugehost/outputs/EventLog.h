@@ -1,7 +1,11 @@
 #pragma once
 // The run's event log: one JSON object per line (JSON Lines), each stamped with the virtual time
 // and frame number: key events, SimConnect traffic, sounds, message boxes, named-variable writes,
-// screenshots and expectation results.
+// screenshots and expectation results. Lines are gathered in blocks and written on the file's own
+// thread: a frame that logs a few named-variable writes does not wait for the file system.
+#include "tools/gaugehost/system/BackgroundFile.h"
+
+#include <array>
 #include <charconv>
 #include <concepts>
 #include <cstdint>
@@ -53,11 +57,15 @@ public:
     // Opens (truncates) the log file; false when it cannot be created.
     bool open(const std::string& path);
     void close();
-    bool isOpen() const noexcept { return file_ != nullptr; }
+    bool isOpen() const noexcept { return file_.isOpen(); }
+    // Puts the lines gathered so far in the file, for a reader of the file while the run goes on
+    // (the live cockpit's view of the log).
+    void flush();
 
     void setClock(double seconds, int64_t frame) noexcept {
         seconds_ = seconds;
         frame_ = frame;
+        stampValid_ = false;
     }
     // A record of this kind at the current time; written when the returned object goes.
     Record record(std::string_view kind);
@@ -70,8 +78,27 @@ public:
     static std::string utf8(const std::u16string& text);
 
 private:
-    std::FILE* file_ = nullptr;
-    std::string line_;
+    // Lines gathered before they go to the file's thread: some two thousand records. Each block
+    // wakes the thread, which costs the frame more than the block's memory.
+    static constexpr size_t blockBytes = size_t{256} * 1024;
+
+    // The text of a number written lately, kept by its bits: a named variable's "old" is the
+    // "value" of its last write, so most numbers of a busy log are written twice.
+    struct NumberText {
+        uint64_t bits = 0;
+        uint8_t length = 0; // 0: empty
+        char text[31] = {};
+    };
+    static constexpr size_t numberTexts = 16;
+    void appendLoggedNumber(double number);
+    // Hands the lines gathered so far to the file's thread.
+    void handOver();
+
+    BackgroundFile file_;
+    std::string block_; // whole lines, and the one being written last
+    std::string stamp_; // the start of a line at the current time: its time and frame
+    bool stampValid_ = false;
+    std::array<NumberText, numberTexts> numberTexts_{};
     double seconds_ = 0.0;
     int64_t frame_ = 0;
     int64_t records_ = 0;

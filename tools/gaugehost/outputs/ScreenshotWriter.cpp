@@ -31,15 +31,10 @@ ScreenshotWriter::~ScreenshotWriter() {
 void ScreenshotWriter::write(std::string path, const uint32_t* pixels, int width, int height, int stride,
                              std::string context) {
     Job job{std::move(path), {}, width, height, std::move(context)};
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (!spare_.empty()) {
-            job.pixels = std::move(spare_.back());
-            spare_.pop_back();
-        }
-    }
+    const size_t pixelCount = static_cast<size_t>(width) * static_cast<size_t>(height);
+    job.pixels = takeSpare(pixelCount);
     // Rows packed, whatever the surface's stride.
-    job.pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    job.pixels.resize(pixelCount);
     const auto* bytes = reinterpret_cast<const unsigned char*>(pixels);
     if (stride == width * 4) {
         std::memcpy(job.pixels.data(), pixels, job.pixels.size() * sizeof(uint32_t));
@@ -55,6 +50,33 @@ void ScreenshotWriter::write(std::string path, const uint32_t* pixels, int width
     jobs_.push_back(std::move(job));
     lock.unlock();
     ready_.notify_one();
+}
+
+std::vector<uint32_t> ScreenshotWriter::takeSpare(size_t pixels) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto best = spare_.end();
+    for (auto it = spare_.begin(); it != spare_.end(); ++it) {
+        const bool fits = it->capacity() >= pixels;
+        if (best == spare_.end() ||
+            (fits && (best->capacity() < pixels || it->capacity() < best->capacity())) ||
+            (!fits && best->capacity() < pixels && it->capacity() > best->capacity())) {
+            best = it;
+        }
+    }
+    if (best == spare_.end()) {
+        return {};
+    }
+    std::vector<uint32_t> taken = std::move(*best);
+    spare_.erase(best);
+    return taken;
+}
+
+void ScreenshotWriter::reserve(size_t pixels) {
+    std::vector<uint32_t> buffer(pixels);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (spare_.size() < mostSpare) {
+        spare_.push_back(std::move(buffer));
+    }
 }
 
 std::string ScreenshotWriter::finish() {

@@ -28,6 +28,9 @@ public:
                std::string context);
     // Waits until every file is written; the first error (context: what), or empty.
     std::string finish();
+    // A buffer for a picture of `pixels` pixels, made (and its memory touched) now instead of in the
+    // frame that hands the picture over; up to mostSpare.
+    void reserve(size_t pixels);
 
 private:
     struct Job {
@@ -38,6 +41,8 @@ private:
         std::string context;
     };
     void work();
+    // The spare buffer that fits `pixels` best (the smallest big enough, else the largest), or none.
+    std::vector<uint32_t> takeSpare(size_t pixels);
 
     std::mutex mutex_;
     std::condition_variable ready_; // a job is waiting, or the writer closes

@@ -523,6 +523,7 @@ bool ScenarioRunner::start() {
         loadModules();
         checkScreenshotGauges();
         readReferences();
+        prepareWriter();
         if (options_.progress) {
             progress_ = std::make_unique<ProgressBar>(duration_);
         }
@@ -828,14 +829,7 @@ void ScenarioRunner::checkValue(const Expectation& e) {
 }
 
 void ScenarioRunner::checkPixels(const Expectation& e) {
-    const Surface* surface = nullptr;
-    for (auto& module : modules_) {
-        for (GaugeModule::Gauge& gauge : module->gauges()) {
-            if (gauge.name == e.gauge && gauge.surface) {
-                surface = gauge.surface.get();
-            }
-        }
-    }
+    const Surface* surface = surfaceOf(e.gauge);
     char region[96];
     std::snprintf(region, sizeof region, "[%d, %d, %d, %d]", static_cast<int>(e.region[0]),
                   static_cast<int>(e.region[1]), static_cast<int>(e.region[2]),
@@ -917,15 +911,46 @@ void ScenarioRunner::readReferences() {
     }
 }
 
-void ScenarioRunner::checkReference(const Expectation& e) {
+const Surface* ScenarioRunner::surfaceOf(const std::string& gaugeName) const {
     const Surface* surface = nullptr;
-    for (auto& module : modules_) {
-        for (GaugeModule::Gauge& gauge : module->gauges()) {
-            if (gauge.name == e.gauge && gauge.surface) {
+    for (const auto& module : modules_) {
+        for (const GaugeModule::Gauge& gauge : module->gauges()) {
+            if (gauge.name == gaugeName && gauge.surface) {
                 surface = gauge.surface.get();
             }
         }
     }
+    return surface;
+}
+
+void ScenarioRunner::prepareWriter() {
+    std::vector<size_t> pictures;
+    if (!options_.acceptReferences) {
+        for (const Expectation& e : scenario_.expectations) {
+            const Surface* surface = e.type == Expectation::Type::Screenshot ? surfaceOf(e.gauge) : nullptr;
+            if (surface != nullptr) {
+                pictures.push_back(static_cast<size_t>(surface->width()) *
+                                   static_cast<size_t>(surface->height()));
+            }
+        }
+    }
+    if (scenario_.screenshots && !scenario_.screenshotsAt.empty()) {
+        for (const auto& module : modules_) {
+            for (const GaugeModule::Gauge& gauge : module->gauges()) {
+                if (gauge.surface) {
+                    pictures.push_back(static_cast<size_t>(gauge.surface->width()) *
+                                       static_cast<size_t>(gauge.surface->height()));
+                }
+            }
+        }
+    }
+    for (const size_t pixels : pictures) {
+        writer().reserve(pixels);
+    }
+}
+
+void ScenarioRunner::checkReference(const Expectation& e) {
+    const Surface* surface = surfaceOf(e.gauge);
     ReferenceOutcome outcome{
         e.where, e.screenshot, e.gauge, referencePath(e), e.screenshot + "_" + e.gauge + ".png", {}};
     const std::string subject =

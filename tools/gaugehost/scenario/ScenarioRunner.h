@@ -187,6 +187,11 @@ private:
     void warnOfSoundsNeverCreated();
     void warnNeverPossible(const Expectation& e, const std::string& why);
     ScreenshotWriter& writer();
+    // The writer's threads and the buffers of the pictures the frames will hand it, made before the
+    // frames: neither is a frame's cost.
+    void prepareWriter();
+    // The surface of the last installed gauge of that name, or null.
+    const Surface* surfaceOf(const std::string& gaugeName) const;
     void checkWindow(size_t index);
     void sampleWindows(double now);
     double bandValue(const Expectation& expectation, bool& known);

@@ -66,7 +66,6 @@ std::string pngOf(const Surface& surface) {
 
 // The last lines of the log, as a JSON array of its records.
 std::string logTail(const std::string& path, size_t lines) {
-    std::fflush(nullptr); // the log is written through stdio
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         return "[]";
@@ -210,6 +209,7 @@ private:
                 values += value;
             }
         }
+        host_.log().flush(); // the lines of the frames so far in the file for the tail
         return numbers + logTail(logPath_, 12) + values + "}}";
     }
 

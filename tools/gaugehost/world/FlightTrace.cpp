@@ -1,16 +1,15 @@
 #include "tools/gaugehost/world/FlightTrace.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
 namespace gaugehost::world {
 
-FlightTrace::FlightTrace(std::vector<std::string> columns)
-    : columns_(std::move(columns)), line_((columns_.size() + 1) * (numberBytes + 1) + 1) {}
+FlightTrace::FlightTrace(std::vector<std::string> columns) : columns_(std::move(columns)) {}
 
 FlightTrace::~FlightTrace() { closeCsv(); }
 
@@ -24,31 +23,37 @@ void FlightTrace::reserveRows(size_t rows) {
 
 bool FlightTrace::openCsv(const std::string& path, std::string& error) {
     closeCsv();
-    csv_ = std::fopen(path.c_str(), "wb");
-    if (csv_ == nullptr) {
-        error = "cannot create " + path + ": " + std::strerror(errno);
+    if (!csv_.open(path, error)) {
         return false;
     }
-    // A large buffer: the file is written a few hundred rows at a time, not every few frames.
-    csvBuffer_.resize(csvBufferBytes);
-    std::setvbuf(csv_, csvBuffer_.data(), _IOFBF, csvBuffer_.size());
-    std::fputs(timeColumn, csv_);
+    std::string header = timeColumn;
     for (const std::string& name : columns_) {
-        std::fputc(',', csv_);
-        std::fputs(name.c_str(), csv_);
+        header += ',';
+        header += name;
     }
-    std::fputc('\n', csv_);
+    header += '\n';
+    csv_.write(std::move(header));
+    csvDecimals_ = decimals_;
+    block_.reserve(rowsPerBlock * (columns_.size() + 1) * sizeof(double));
+    blockRows_ = 0;
+    // The rows taken before the file was opened.
     for (size_t row = 0; row < times_.size(); ++row) {
-        writeCsvRow(row);
+        addToBlock(row);
     }
     return true;
 }
 
-void FlightTrace::closeCsv() noexcept {
-    if (csv_ != nullptr) {
-        std::fclose(csv_);
-        csv_ = nullptr;
+bool FlightTrace::closeCsv() noexcept {
+    if (!csv_.isOpen()) {
+        return true;
     }
+    if (blockRows_ > 0) {
+        csv_.write(std::move(block_), &encodeRows, this);
+    }
+    const bool written = csv_.close();
+    block_ = std::string();
+    blockRows_ = 0;
+    return written;
 }
 
 bool FlightTrace::due(double seconds) const noexcept {
@@ -61,8 +66,8 @@ void FlightTrace::addRow(double seconds, std::span<const double> values) {
         values_.push_back(i < values.size() ? values[i] : std::numeric_limits<double>::quiet_NaN());
     }
     lastRow_ = seconds;
-    if (csv_ != nullptr) {
-        writeCsvRow(times_.size() - 1);
+    if (csv_.isOpen()) {
+        addToBlock(times_.size() - 1);
     }
 }
 
@@ -141,24 +146,48 @@ void FlightTrace::formatFixed(double value, int decimals, char* buffer, size_t s
     *out = '\0';
 }
 
-void FlightTrace::writeCsvRow(size_t row) noexcept {
-    // The row is formatted into one buffer (sized once) and written in one call: the stream locks
-    // once per row instead of once per value.
-    char* out = line_.data();
-    formatFixed(times_[row], 3, out, numberBytes);
-    out += std::strlen(out);
-    const bool fixed = decimals_.size() == columns_.size();
-    for (size_t i = 0; i < columns_.size(); ++i) {
-        *out++ = ',';
-        if (fixed) {
-            formatFixed(value(row, i), decimals_[i], out, numberBytes);
-        } else {
-            formatNumber(value(row, i), out, numberBytes);
-        }
-        out += std::strlen(out);
+void FlightTrace::addToBlock(size_t row) {
+    block_.append(reinterpret_cast<const char*>(times_.data() + row), sizeof(double));
+    block_.append(reinterpret_cast<const char*>(values_.data() + row * columns_.size()),
+                  columns_.size() * sizeof(double));
+    if (++blockRows_ >= rowsPerBlock) {
+        writeBlock();
     }
-    *out++ = '\n';
-    std::fwrite(line_.data(), 1, static_cast<size_t>(out - line_.data()), csv_);
+}
+
+void FlightTrace::writeBlock() {
+    if (blockRows_ == 0) {
+        return;
+    }
+    csv_.write(std::move(block_), &encodeRows, this);
+    block_ = csv_.spareBlock();
+    block_.reserve(rowsPerBlock * (columns_.size() + 1) * sizeof(double));
+    blockRows_ = 0;
+}
+
+void FlightTrace::encodeRows(const void* context, std::string_view block, std::string& text) {
+    const auto& trace = *static_cast<const FlightTrace*>(context);
+    const size_t columns = trace.columns_.size();
+    const bool fixed = trace.csvDecimals_.size() == columns;
+    const size_t rowBytes = (columns + 1) * sizeof(double);
+    char number[numberBytes];
+    for (size_t at = 0; at + rowBytes <= block.size(); at += rowBytes) {
+        double value = 0.0;
+        std::memcpy(&value, block.data() + at, sizeof value);
+        formatFixed(value, 3, number, sizeof number);
+        text += number;
+        for (size_t i = 0; i < columns; ++i) {
+            std::memcpy(&value, block.data() + at + (i + 1) * sizeof(double), sizeof value);
+            text += ',';
+            if (fixed) {
+                formatFixed(value, trace.csvDecimals_[i], number, sizeof number);
+            } else {
+                formatNumber(value, number, sizeof number);
+            }
+            text += number;
+        }
+        text += '\n';
+    }
 }
 
 } // namespace gaugehost::world

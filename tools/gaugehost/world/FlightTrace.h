@@ -1,10 +1,12 @@
 #pragma once
 // The run's trace: one row of chosen values per sample (every frame, or at a chosen interval),
-// kept in memory for the report and streamed to a CSV file as it is taken, so that a run that dies
-// still leaves its trace up to the last row. With the capacity reserved up front a row costs no
+// kept in memory for the report and streamed to a CSV file as the run goes, so that a run that dies
+// still leaves most of its trace. Rows go to the file in blocks, formatted and written on the file's
+// own thread: a frame only copies its row. With the capacity reserved up front a row costs no
 // allocation.
+#include "tools/gaugehost/system/BackgroundFile.h"
+
 #include <cstddef>
-#include <cstdio>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,7 +33,8 @@ public:
 
     // Starts streaming to a CSV file (header first); false with `error` set when it cannot be created.
     bool openCsv(const std::string& path, std::string& error);
-    void closeCsv() noexcept;
+    // Writes the last rows and closes the file; false when it could not be written whole.
+    bool closeCsv() noexcept;
 
     // Whether a row is due at `seconds` (always for the first row).
     bool due(double seconds) const noexcept;
@@ -56,19 +59,27 @@ public:
 
 private:
     static constexpr size_t numberBytes = 40; // one formatted value, terminator included
-    static constexpr size_t csvBufferBytes = size_t{256} * 1024;
+    // Each block wakes the file's thread: rows go some hundreds of kilobytes at a time.
+    static constexpr size_t rowsPerBlock = 1024;
 
-    void writeCsvRow(size_t row) noexcept;
+    // Adds a row to the block for the file, and hands the block over when full.
+    void addToBlock(size_t row);
+    // Hands the rows gathered for the file to its thread.
+    void writeBlock();
+    // On the file's thread: the CSV lines of a block of rows, each its time and then its values.
+    static void encodeRows(const void* trace, std::string_view block, std::string& text);
 
     std::vector<std::string> columns_;
     std::vector<double> times_;
     std::vector<double> values_;
     std::vector<int> decimals_;
-    std::vector<char> line_; // one CSV row
-    std::vector<char> csvBuffer_;
     double interval_ = 0.0;
     double lastRow_ = 0.0;
-    std::FILE* csv_ = nullptr;
+    // The rows not yet handed to the file's thread, as they were taken (time, then the values).
+    std::string block_;
+    size_t blockRows_ = 0;
+    std::vector<int> csvDecimals_; // as the file was opened: the thread reads them
+    BackgroundFile csv_;
 };
 
 } // namespace gaugehost::world

@@ -169,7 +169,9 @@ void World::step(double dt) {
 }
 
 bool World::finish(const RunResult& result, std::string& error) {
-    recorder_.trace().closeCsv();
+    if (!recorder_.trace().closeCsv() && csvError_.empty()) {
+        csvError_ = "cannot write " + tracePath_ + " whole (is the disk full?)";
+    }
     if (!csvError_.empty()) {
         error = csvError_;
     }
