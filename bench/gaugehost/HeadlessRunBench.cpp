@@ -1,15 +1,29 @@
 // gaugehost without screenshots: both modules loaded and the world running (when it is part of
 // the build), the built-in scenario at 30 frames per second, timed over the frames only (loading,
 // installing, unloading and the flight report are left out). Each iteration is one run in a
-// child process. Counters:
+// child process. Three ways of telling the host's time from the modules':
+//   BM_HeadlessDefaultScenario          nothing timed but the stretches of a frame: the modules'
+//                                       calls into the host count as module time (host_us too low)
+//   BM_HeadlessDefaultScenarioSampled   one call from a module into the host in 16 timed, chosen by
+//                                       chance and counted 16 times: the host's service of the
+//                                       modules' calls, estimated at a cost of well under a
+//                                       microsecond a frame. The figure to read.
+//   BM_HeadlessDefaultScenarioProfiled  every such call timed: exact counts, but the timing adds
+//                                       several microseconds a frame, most of it to host_us
+// Counters:
 //   frame_us      wall time of one frame
 //   x_real_time   virtual seconds per wall second
-//   module_us     time inside the modules' callbacks, their calls into the host left out
-//   host_us       the rest: the host's own work (world, PANELS, SimConnect, logging)
+//   module_us     time inside the modules' callbacks, their calls into the host left out (as far as
+//                 they are timed)
+//   host_us       the rest: the host's own work and its service of the modules' calls
+//   service_us    of host_us, the service of the modules' calls (PANELS reads, named variables,
+//                 SimConnect, logging); 0 where the calls are not timed
 //   step_us       of host_us, the simulation's state and the world stepped
 //   checks_us     of host_us, the expectations followed and judged
-//   host_pct      host_us as a share of the frame; only the "Profiled" run, which times every
-//                 call from a module into the host, can tell those calls from the modules' work
+//   host_pct      host_us as a share of the frame
+//   calls_per_frame  calls from the modules into the host (0 where not timed)
+// perf gives the same split without timing anything: record the bench with call graphs and count the
+// samples under ScenarioRunner::frame whose innermost gaugehost or module frame is gaugehost's.
 #include "tools/gaugehost/host/Host.h"
 #include "tools/gaugehost/scenario/DefaultScenario.h"
 #include "tools/gaugehost/scenario/ScenarioParser.h"
@@ -83,7 +97,10 @@ struct RunFigures {
 // One run in a child process: the modules are loaded, run and unloaded once per process, as in
 // gaugehost itself (a module's graphics library may keep state across a reload), and a crash of a
 // module cannot take the benchmark down with it.
-bool runOnce(bool profiled, bool withWorld, RunFigures& figures, std::string& error) {
+enum class Timing { Stretches, SampledCalls, EveryCall };
+constexpr uint32_t sampledOneIn = 16;
+
+bool runOnce(Timing timing, bool withWorld, RunFigures& figures, std::string& error) {
     int channel[2];
     if (pipe(channel) != 0) {
         error = "pipe failed";
@@ -120,7 +137,8 @@ bool runOnce(bool profiled, bool withWorld, RunFigures& figures, std::string& er
                 options.zarnPath = zarnPath;
                 options.illuminationPath = illuminationPath;
                 options.screenshots = false;
-                options.profiling = profiled;
+                options.profiling = timing == Timing::EveryCall;
+                options.callSampling = timing == Timing::SampledCalls ? sampledOneIn : 0;
                 if (!withWorld) {
                     // The built-in scenario's expectations describe the flight the world computes (the
                     // station's bearing, say); without the world only the time is measured.
@@ -176,7 +194,7 @@ bool runOnce(bool profiled, bool withWorld, RunFigures& figures, std::string& er
     return true;
 }
 
-void headlessRun(benchmark::State& state, bool profiled, bool withWorld) {
+void headlessRun(benchmark::State& state, Timing timing, bool withWorld) {
     if (zarnPath[0] == '\0') {
         state.SkipWithError("the Zarn and Tovi_Illumination targets are not part of this build");
         return;
@@ -185,7 +203,7 @@ void headlessRun(benchmark::State& state, bool profiled, bool withWorld) {
     for (auto _ : state) {
         RunFigures run;
         std::string error;
-        if (!runOnce(profiled, withWorld, run, error)) {
+        if (!runOnce(timing, withWorld, run, error)) {
             state.SkipWithError(error.c_str());
             return;
         }
@@ -207,6 +225,7 @@ void headlessRun(benchmark::State& state, bool profiled, bool withWorld) {
     state.counters["x_real_time"] = total.virtualSeconds / (frameNanos * 1e-9);
     state.counters["module_us"] = static_cast<double>(total.moduleNanos) / frames / 1000.0;
     state.counters["host_us"] = hostNanos / frames / 1000.0;
+    state.counters["service_us"] = static_cast<double>(total.hostCallNanos) / frames / 1000.0;
     state.counters["step_us"] = static_cast<double>(total.stepNanos) / frames / 1000.0;
     state.counters["checks_us"] = static_cast<double>(total.checkNanos) / frames / 1000.0;
     state.counters["host_pct"] = 100.0 * hostNanos / frameNanos;
@@ -214,11 +233,19 @@ void headlessRun(benchmark::State& state, bool profiled, bool withWorld) {
     state.SetItemsProcessed(total.frames);
 }
 
-void BM_HeadlessDefaultScenario(benchmark::State& state) { headlessRun(state, false, true); }
-void BM_HeadlessDefaultScenarioProfiled(benchmark::State& state) { headlessRun(state, true, true); }
+void BM_HeadlessDefaultScenario(benchmark::State& state) { headlessRun(state, Timing::Stretches, true); }
+void BM_HeadlessDefaultScenarioSampled(benchmark::State& state) {
+    headlessRun(state, Timing::SampledCalls, true);
+}
+void BM_HeadlessDefaultScenarioProfiled(benchmark::State& state) {
+    headlessRun(state, Timing::EveryCall, true);
+}
 // The modules and the host's services alone, without the world's flight model, receivers and trace.
-void BM_HeadlessWithoutWorldProfiled(benchmark::State& state) { headlessRun(state, true, false); }
+void BM_HeadlessWithoutWorldProfiled(benchmark::State& state) {
+    headlessRun(state, Timing::EveryCall, false);
+}
 BENCHMARK(BM_HeadlessDefaultScenario)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_HeadlessDefaultScenarioSampled)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 BENCHMARK(BM_HeadlessDefaultScenarioProfiled)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 BENCHMARK(BM_HeadlessWithoutWorldProfiled)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 

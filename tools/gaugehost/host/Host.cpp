@@ -4,7 +4,9 @@
 
 #include "tools/gaugehost/host/HostCallTimer.h"
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -321,6 +323,24 @@ int32_t Host::executeCalculatorCode(const char* code, double* f, int32_t* i, con
         *s = calculatorResult_.c_str();
     }
     return 1;
+}
+
+// --- timing the modules' calls ----------------------------------------------------------------------
+
+void Host::setCallSampling(uint32_t oneIn) noexcept {
+    timeOneIn_ = oneIn;
+    timerFloorNanos_ = 0;
+    if (oneIn == 0) {
+        return;
+    }
+    int64_t least = std::numeric_limits<int64_t>::max();
+    for (int i = 0; i < 1000; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        const auto end = std::chrono::steady_clock::now();
+        least = std::min<int64_t>(least,
+                                  std::chrono::duration_cast<std::chrono::nanoseconds>(end - start).count());
+    }
+    timerFloorNanos_ = least;
 }
 
 // --- named variables --------------------------------------------------------------------------------

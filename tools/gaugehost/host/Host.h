@@ -78,19 +78,37 @@ public:
     void nameElement(const void* element, std::string name);
 
     // Measures the time spent in the host's own code reached from the modules (PANELS, SimConnect,
-    // sounds, time), for the benchmark's share of host work. Off by default: timing every call has
-    // a cost of its own.
-    void setProfiling(bool on) noexcept { profiling_ = on; }
-    bool profiling() const noexcept { return profiling_; }
+    // sounds, time), for the benchmark's share of host work. Off by default. Profiling times every
+    // call, which costs the frame some microseconds of its own; sampling times one call in `oneIn`,
+    // chosen by chance so that the order of a frame's calls cannot favour some of them, and counts
+    // it `oneIn` times: an estimate that leaves the frame's time nearly as it is.
+    void setProfiling(bool on) noexcept { setCallSampling(on ? 1 : 0); }
+    void setCallSampling(uint32_t oneIn) noexcept;
+    bool profiling() const noexcept { return timeOneIn_ == 1; }
+    // Whether to time the call from a module that starts now (and counts it).
+    bool timesThisCall() noexcept {
+        if (timeOneIn_ == 0) {
+            return false;
+        }
+        ++hostCalls_;
+        if (timeOneIn_ == 1) {
+            return true;
+        }
+        sampleState_ ^= sampleState_ << 13; // xorshift
+        sampleState_ ^= sampleState_ >> 17;
+        sampleState_ ^= sampleState_ << 5;
+        return sampleState_ % timeOneIn_ == 0;
+    }
     int64_t hostCallNanoseconds() const noexcept { return hostCallNanos_; }
     int64_t hostCallCount() const noexcept { return hostCalls_; }
     void resetHostCallTime() noexcept {
         hostCallNanos_ = 0;
         hostCalls_ = 0;
     }
+    // A timed call's time, counted for the calls it stands for. The clock's own time between its two
+    // readings is taken off: it is the timing's, not the host's.
     void addHostCallTime(int64_t nanos) noexcept {
-        hostCallNanos_ += nanos;
-        ++hostCalls_;
+        hostCallNanos_ += (nanos > timerFloorNanos_ ? nanos - timerFloorNanos_ : 0) * timeOneIn_;
     }
 
     // --- PANELS ----------------------------------------------------------------------------------
@@ -139,7 +157,9 @@ private:
     std::set<std::string> warned_;
     int64_t warnings_ = 0;
     bool logEveryNamedWrite_ = false;
-    bool profiling_ = false;
+    uint32_t timeOneIn_ = 0; // 0: calls are not timed
+    uint32_t sampleState_ = 0x9E3779B9u;
+    int64_t timerFloorNanos_ = 0; // the least time between two readings of the clock
     int64_t hostCallNanos_ = 0;
     int64_t hostCalls_ = 0;
     std::map<const void*, std::string> elementNames_;

@@ -1,5 +1,6 @@
 #pragma once
-// Times one call from a module into the host while the host is profiling, and guards it.
+// Times one call from a module into the host while the host profiles or samples the calls, and
+// guards it.
 #include "tools/gaugehost/host/Host.h"
 
 #include <chrono>
@@ -8,7 +9,7 @@ namespace gaugehost {
 
 class HostCallTimer {
 public:
-    explicit HostCallTimer(Host& host) noexcept : host_(host.profiling() ? &host : nullptr) {
+    explicit HostCallTimer(Host& host) noexcept : host_(host.timesThisCall() ? &host : nullptr) {
         if (host_ != nullptr) {
             start_ = std::chrono::steady_clock::now();
         }

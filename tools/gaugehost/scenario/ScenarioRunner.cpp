@@ -507,6 +507,9 @@ bool ScenarioRunner::start() {
         scheduleEntries();
         lastFrame_ = static_cast<int64_t>(std::floor(duration_ * frameRate_ + epsilon));
         host_.setProfiling(options_.profiling);
+        if (!options_.profiling && options_.callSampling > 0) {
+            host_.setCallSampling(options_.callSampling);
+        }
         host_.log().setClock(0.0, 0);
         host_.log()
             .record("run_start")

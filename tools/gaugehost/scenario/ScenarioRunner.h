@@ -66,11 +66,11 @@ struct RunResult {
     int64_t screenshotWaitNanos = 0; // waiting at the end for the files still being written
     int64_t reportNanos = 0;         // after the run: the world's trace and report
     int64_t moduleCallNanos = 0;     // of that, time inside module calls (their calls into the host included)
-    int64_t hostCallNanos = 0;       // of that, time in the host's own code (profiling only)
-    int64_t hostCalls = 0;
-    int64_t stepNanos = 0;        // of the frames, stepping the simulation's state and the world
-    int64_t checkNanos = 0;       // of the frames, following and judging the expectations
-    int64_t setupModuleNanos = 0; // module calls while loading and installing
+    int64_t hostCallNanos = 0;       // of that, time in the host's own code (profiling or sampling only)
+    int64_t hostCalls = 0;           // calls from the modules into the host (profiling or sampling only)
+    int64_t stepNanos = 0;           // of the frames, stepping the simulation's state and the world
+    int64_t checkNanos = 0;          // of the frames, following and judging the expectations
+    int64_t setupModuleNanos = 0;    // module calls while loading and installing
     std::vector<std::string> screenshots;
     std::vector<std::string> modules; // file names loaded
     bool allUnloaded = true;
@@ -84,6 +84,9 @@ struct RunOptions {
     bool writeLog = true;
     bool progress = false; // a progress bar on standard error
     bool profiling = false;
+    // Without profiling: one call from a module into the host in this many is timed, and the host's
+    // service of the modules' calls estimated from them (0: none).
+    uint32_t callSampling = 0;
     bool strict = false; // the scenario's likely mistakes (warnings) fail the run as scenario errors
     bool acceptReferences = false; // the surfaces become the screenshot expectations' new references
     // The screenshot expectations' pictures are written but not judged: for a run on a system that
