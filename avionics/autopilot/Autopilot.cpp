@@ -274,10 +274,16 @@ void Autopilot::updateVertical() {
         }
     }
     pitch_.update();
-    verticalText_.assign(pitch_.verticalMode() == PitchChannel::Alt ? u"ALT" : u" VS");
-    verticalArmedText_.assign(pitch_.armMode() == PitchChannel::AltArmed ? u"ALT" : u"");
-    if (pitch_.verticalMode() == PitchChannel::Gs) {
+    // Each text assigned once: one that reads the same as at the last frame keeps its stamp, and its
+    // field is not copied again.
+    const bool glideslope = pitch_.verticalMode() == PitchChannel::Gs;
+    if (glideslope) {
         verticalText_.assign(u" GS");
+    } else {
+        verticalText_.assign(pitch_.verticalMode() == PitchChannel::Alt ? u"ALT" : u" VS");
+    }
+    verticalArmedText_.assign(pitch_.armMode() == PitchChannel::AltArmed ? u"ALT" : u"");
+    if (glideslope) {
         lateralArmedText_.clear();
     } else if (pitch_.armMode() == PitchChannel::GsArmed) {
         lateralArmedText_.assign(u" GS");
