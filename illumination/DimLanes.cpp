@@ -43,6 +43,9 @@ LaneScaling scalingOf(int32_t level) noexcept {
     return level == FULL_LEVEL ? LaneScaling{1, 0} : LaneScaling{levelLane(level), 7};
 }
 
+// A pixel byte's base lane: 255 is kept as 256, so that level 64 halves full brightness exactly.
+int16_t baseLane(uint8_t byte) noexcept { return byte == 255 ? int16_t{256} : int16_t{byte}; }
+
 int16_t scaledLane(int16_t lane, LaneScaling scaling) noexcept {
     const auto product =
         static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint16_t>(lane) * scaling.factor));
@@ -53,7 +56,7 @@ int16_t scaledLane(int16_t lane, LaneScaling scaling) noexcept {
 
 void widen(const uint8_t* bytes, int16_t* base, size_t count) noexcept {
     for (size_t n = 0; n < count; ++n) {
-        base[n] = bytes[n] == 255 ? int16_t{256} : int16_t{bytes[n]};
+        base[n] = baseLane(bytes[n]);
     }
 }
 
@@ -82,19 +85,20 @@ void narrowSumPortable(const int16_t* a, const int16_t* b, uint8_t* bytes, size_
     }
 }
 
-void scaleNarrowPortable(const int16_t* base, uint8_t* bytes, size_t count, int32_t level) noexcept {
+void dimPixelsPortable(const uint8_t* pixels, uint8_t* bytes, size_t count, int32_t level) noexcept {
     const LaneScaling scaling = scalingOf(level);
     for (size_t n = 0; n < count; ++n) {
-        bytes[n] = clampToByte(scaledLane(base[n], scaling));
+        bytes[n] = clampToByte(scaledLane(baseLane(pixels[n]), scaling));
     }
 }
 
-void scaleNarrowSumPortable(const int16_t* a, int32_t levelA, const int16_t* b, int32_t levelB,
-                            uint8_t* bytes, size_t count) noexcept {
+void dimPixelsSumPortable(const uint8_t* a, int32_t levelA, const uint8_t* b, int32_t levelB, uint8_t* bytes,
+                          size_t count) noexcept {
     const LaneScaling scalingA = scalingOf(levelA);
     const LaneScaling scalingB = scalingOf(levelB);
     for (size_t n = 0; n < count; ++n) {
-        bytes[n] = clampToByte(wrappingSum(scaledLane(a[n], scalingA), scaledLane(b[n], scalingB)));
+        bytes[n] = clampToByte(
+            wrappingSum(scaledLane(baseLane(a[n]), scalingA), scaledLane(baseLane(b[n]), scalingB)));
     }
 }
 
@@ -156,37 +160,50 @@ __m128i scaledSse2(__m128i lanes, __m128i factor, __m128i shift) noexcept {
     return _mm_sra_epi16(_mm_mullo_epi16(lanes, factor), shift);
 }
 
-void scaleNarrowSse2(const int16_t* base, uint8_t* bytes, size_t count, int32_t level) noexcept {
-    const VectorScaling scaling(level);
-    const __m128i factor = _mm_set1_epi16(scaling.factor);
-    const auto* from = reinterpret_cast<const __m128i*>(base);
-    size_t v = 0;
-    for (; v + 2 <= count / 8; v += 2) {
-        const __m128i low = scaledSse2(_mm_load_si128(from + v), factor, scaling.shift);
-        const __m128i high = scaledSse2(_mm_load_si128(from + v + 1), factor, scaling.shift);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + v * 8), _mm_packus_epi16(low, high));
-    }
-    scaleNarrowPortable(base + v * 8, bytes + v * 8, count - v * 8, level);
+// 16-bit lanes of 8 pixel bytes, 255 made 256 (the comparison's all-ones lanes are -1).
+__m128i baseLanesSse2(__m128i bytesInLanes) noexcept {
+    return _mm_sub_epi16(bytesInLanes, _mm_cmpeq_epi16(bytesInLanes, _mm_set1_epi16(255)));
 }
 
-void scaleNarrowSumSse2(const int16_t* a, int32_t levelA, const int16_t* b, int32_t levelB, uint8_t* bytes,
-                        size_t count) noexcept {
+// The 16 lanes of 16 pixel bytes at `pixels`, scaled.
+struct ScaledSse2 {
+    __m128i low;
+    __m128i high;
+};
+
+ScaledSse2 dimmedSse2(const uint8_t* pixels, __m128i factor, __m128i shift) noexcept {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
+    const __m128i zero = _mm_setzero_si128();
+    return {scaledSse2(baseLanesSse2(_mm_unpacklo_epi8(bytes, zero)), factor, shift),
+            scaledSse2(baseLanesSse2(_mm_unpackhi_epi8(bytes, zero)), factor, shift)};
+}
+
+void dimPixelsSse2(const uint8_t* pixels, uint8_t* bytes, size_t count, int32_t level) noexcept {
+    const VectorScaling scaling(level);
+    const __m128i factor = _mm_set1_epi16(scaling.factor);
+    size_t n = 0;
+    for (; n + 16 <= count; n += 16) {
+        const ScaledSse2 dimmed = dimmedSse2(pixels + n, factor, scaling.shift);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + n), _mm_packus_epi16(dimmed.low, dimmed.high));
+    }
+    dimPixelsPortable(pixels + n, bytes + n, count - n, level);
+}
+
+void dimPixelsSumSse2(const uint8_t* a, int32_t levelA, const uint8_t* b, int32_t levelB, uint8_t* bytes,
+                      size_t count) noexcept {
     const VectorScaling scalingA(levelA);
     const VectorScaling scalingB(levelB);
     const __m128i factorA = _mm_set1_epi16(scalingA.factor);
     const __m128i factorB = _mm_set1_epi16(scalingB.factor);
-    const auto* fromA = reinterpret_cast<const __m128i*>(a);
-    const auto* fromB = reinterpret_cast<const __m128i*>(b);
-    size_t v = 0;
-    for (; v + 2 <= count / 8; v += 2) {
-        const __m128i low = _mm_add_epi16(scaledSse2(_mm_load_si128(fromA + v), factorA, scalingA.shift),
-                                          scaledSse2(_mm_load_si128(fromB + v), factorB, scalingB.shift));
-        const __m128i high =
-            _mm_add_epi16(scaledSse2(_mm_load_si128(fromA + v + 1), factorA, scalingA.shift),
-                          scaledSse2(_mm_load_si128(fromB + v + 1), factorB, scalingB.shift));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + v * 8), _mm_packus_epi16(low, high));
+    size_t n = 0;
+    for (; n + 16 <= count; n += 16) {
+        const ScaledSse2 dimmedA = dimmedSse2(a + n, factorA, scalingA.shift);
+        const ScaledSse2 dimmedB = dimmedSse2(b + n, factorB, scalingB.shift);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + n),
+                         _mm_packus_epi16(_mm_add_epi16(dimmedA.low, dimmedB.low),
+                                          _mm_add_epi16(dimmedA.high, dimmedB.high)));
     }
-    scaleNarrowSumPortable(a + v * 8, levelA, b + v * 8, levelB, bytes + v * 8, count - v * 8);
+    dimPixelsSumPortable(a + n, levelA, b + n, levelB, bytes + n, count - n);
 }
 
 #if defined(ILLUMINATION_LANES_WIDE)
@@ -292,84 +309,111 @@ ILLUMINATION_AVX512 void narrowSumAvx512(const int16_t* a, const int16_t* b, uin
     narrowSumSse2(a + n, b + n, bytes + n, count - n);
 }
 
-ILLUMINATION_AVX2 __m256i scaledAvx2(const int16_t* lanes, __m256i factor, __m128i shift) noexcept {
-    return _mm256_sra_epi16(_mm256_mullo_epi16(loadAvx2(lanes), factor), shift);
+// The wide one-pass forms widen with in-lane unpacks against zero and narrow with the in-lane pack:
+// within each 16-byte lane the pack puts the unpacked low and high halves back in their order, so no
+// cross-lane step is needed on either side.
+struct ScaledAvx2 {
+    __m256i low;
+    __m256i high;
+};
+
+ILLUMINATION_AVX2 __m256i scaledAvx2(__m256i bytesInLanes, __m256i factor, __m128i shift) noexcept {
+    const __m256i base =
+        _mm256_sub_epi16(bytesInLanes, _mm256_cmpeq_epi16(bytesInLanes, _mm256_set1_epi16(255)));
+    return _mm256_sra_epi16(_mm256_mullo_epi16(base, factor), shift);
 }
 
-ILLUMINATION_AVX2 void scaleNarrowAvx2(const int16_t* base, uint8_t* bytes, size_t count,
-                                       int32_t level) noexcept {
+// 32 pixel bytes as scaled 16-bit lanes, 255 made 256.
+ILLUMINATION_AVX2 ScaledAvx2 dimmedAvx2(const uint8_t* pixels, __m256i factor, __m128i shift) noexcept {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels));
+    const __m256i zero = _mm256_setzero_si256();
+    return {scaledAvx2(_mm256_unpacklo_epi8(bytes, zero), factor, shift),
+            scaledAvx2(_mm256_unpackhi_epi8(bytes, zero), factor, shift)};
+}
+
+ILLUMINATION_AVX2 void dimPixelsAvx2(const uint8_t* pixels, uint8_t* bytes, size_t count,
+                                     int32_t level) noexcept {
     const VectorScaling scaling(level);
     const __m256i factor = _mm256_set1_epi16(scaling.factor);
     size_t n = 0;
-    for (; n + PASS_LANES <= count; n += PASS_LANES) {
-        for (size_t k = 0; k < PASS_LANES; k += 32) {
-            storePackedAvx2(bytes + n + k, scaledAvx2(base + n + k, factor, scaling.shift),
-                            scaledAvx2(base + n + k + 16, factor, scaling.shift));
-        }
+    for (; n + 32 <= count; n += 32) {
+        const ScaledAvx2 dimmed = dimmedAvx2(pixels + n, factor, scaling.shift);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(bytes + n),
+                            _mm256_packus_epi16(dimmed.low, dimmed.high));
     }
-    scaleNarrowSse2(base + n, bytes + n, count - n, level);
+    dimPixelsSse2(pixels + n, bytes + n, count - n, level);
 }
 
-ILLUMINATION_AVX2 void scaleNarrowSumAvx2(const int16_t* a, int32_t levelA, const int16_t* b, int32_t levelB,
-                                          uint8_t* bytes, size_t count) noexcept {
+ILLUMINATION_AVX2 void dimPixelsSumAvx2(const uint8_t* a, int32_t levelA, const uint8_t* b, int32_t levelB,
+                                        uint8_t* bytes, size_t count) noexcept {
     const VectorScaling scalingA(levelA);
     const VectorScaling scalingB(levelB);
     const __m256i factorA = _mm256_set1_epi16(scalingA.factor);
     const __m256i factorB = _mm256_set1_epi16(scalingB.factor);
     size_t n = 0;
-    for (; n + PASS_LANES <= count; n += PASS_LANES) {
-        for (size_t k = 0; k < PASS_LANES; k += 32) {
-            const size_t low = n + k;
-            const size_t high = low + 16;
-            storePackedAvx2(bytes + low,
-                            _mm256_add_epi16(scaledAvx2(a + low, factorA, scalingA.shift),
-                                             scaledAvx2(b + low, factorB, scalingB.shift)),
-                            _mm256_add_epi16(scaledAvx2(a + high, factorA, scalingA.shift),
-                                             scaledAvx2(b + high, factorB, scalingB.shift)));
-        }
+    for (; n + 32 <= count; n += 32) {
+        const ScaledAvx2 dimmedA = dimmedAvx2(a + n, factorA, scalingA.shift);
+        const ScaledAvx2 dimmedB = dimmedAvx2(b + n, factorB, scalingB.shift);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(bytes + n),
+                            _mm256_packus_epi16(_mm256_add_epi16(dimmedA.low, dimmedB.low),
+                                                _mm256_add_epi16(dimmedA.high, dimmedB.high)));
     }
-    scaleNarrowSumSse2(a + n, levelA, b + n, levelB, bytes + n, count - n);
+    dimPixelsSumSse2(a + n, levelA, b + n, levelB, bytes + n, count - n);
 }
 
-ILLUMINATION_AVX512 __m512i scaledAvx512(const int16_t* lanes, __m512i factor, __m128i shift) noexcept {
-    return _mm512_sra_epi16(_mm512_mullo_epi16(_mm512_loadu_si512(lanes), factor), shift);
+struct ScaledAvx512 {
+    __m512i low;
+    __m512i high;
+};
+
+ILLUMINATION_AVX512 __m512i scaledAvx512(__m512i bytesInLanes, __m512i factor, __m128i shift) noexcept {
+    const __m512i base =
+        _mm512_mask_add_epi16(bytesInLanes, _mm512_cmpeq_epi16_mask(bytesInLanes, _mm512_set1_epi16(255)),
+                              bytesInLanes, _mm512_set1_epi16(1));
+    return _mm512_sra_epi16(_mm512_mullo_epi16(base, factor), shift);
 }
 
-ILLUMINATION_AVX512 void scaleNarrowAvx512(const int16_t* base, uint8_t* bytes, size_t count,
-                                           int32_t level) noexcept {
+// 64 pixel bytes as scaled 16-bit lanes, 255 made 256.
+ILLUMINATION_AVX512 ScaledAvx512 dimmedAvx512(const uint8_t* pixels, __m512i factor, __m128i shift) noexcept {
+    const __m512i bytes = _mm512_loadu_si512(pixels);
+    const __m512i zero = _mm512_setzero_si512();
+    return {scaledAvx512(_mm512_unpacklo_epi8(bytes, zero), factor, shift),
+            scaledAvx512(_mm512_unpackhi_epi8(bytes, zero), factor, shift)};
+}
+
+ILLUMINATION_AVX512 void dimPixelsAvx512(const uint8_t* pixels, uint8_t* bytes, size_t count,
+                                         int32_t level) noexcept {
     const VectorScaling scaling(level);
     const __m512i factor = _mm512_set1_epi16(scaling.factor);
     size_t n = 0;
-    for (; n + PASS_LANES <= count; n += PASS_LANES) {
-        storePackedAvx512(bytes + n, scaledAvx512(base + n, factor, scaling.shift),
-                          scaledAvx512(base + n + 32, factor, scaling.shift));
+    for (; n + 64 <= count; n += 64) {
+        const ScaledAvx512 dimmed = dimmedAvx512(pixels + n, factor, scaling.shift);
+        _mm512_storeu_si512(bytes + n, _mm512_packus_epi16(dimmed.low, dimmed.high));
     }
-    scaleNarrowSse2(base + n, bytes + n, count - n, level);
+    dimPixelsSse2(pixels + n, bytes + n, count - n, level);
 }
 
-ILLUMINATION_AVX512 void scaleNarrowSumAvx512(const int16_t* a, int32_t levelA, const int16_t* b,
-                                              int32_t levelB, uint8_t* bytes, size_t count) noexcept {
+ILLUMINATION_AVX512 void dimPixelsSumAvx512(const uint8_t* a, int32_t levelA, const uint8_t* b,
+                                            int32_t levelB, uint8_t* bytes, size_t count) noexcept {
     const VectorScaling scalingA(levelA);
     const VectorScaling scalingB(levelB);
     const __m512i factorA = _mm512_set1_epi16(scalingA.factor);
     const __m512i factorB = _mm512_set1_epi16(scalingB.factor);
     size_t n = 0;
-    for (; n + PASS_LANES <= count; n += PASS_LANES) {
-        storePackedAvx512(bytes + n,
-                          _mm512_add_epi16(scaledAvx512(a + n, factorA, scalingA.shift),
-                                           scaledAvx512(b + n, factorB, scalingB.shift)),
-                          _mm512_add_epi16(scaledAvx512(a + n + 32, factorA, scalingA.shift),
-                                           scaledAvx512(b + n + 32, factorB, scalingB.shift)));
+    for (; n + 64 <= count; n += 64) {
+        const ScaledAvx512 dimmedA = dimmedAvx512(a + n, factorA, scalingA.shift);
+        const ScaledAvx512 dimmedB = dimmedAvx512(b + n, factorB, scalingB.shift);
+        _mm512_storeu_si512(bytes + n, _mm512_packus_epi16(_mm512_add_epi16(dimmedA.low, dimmedB.low),
+                                                           _mm512_add_epi16(dimmedA.high, dimmedB.high)));
     }
-    scaleNarrowSumSse2(a + n, levelA, b + n, levelB, bytes + n, count - n);
+    dimPixelsSumSse2(a + n, levelA, b + n, levelB, bytes + n, count - n);
 }
 
 const LaneForms FORMS[] = {
-    {"portable", scalePortable, narrowPortable, narrowSumPortable, scaleNarrowPortable,
-     scaleNarrowSumPortable},
-    {"sse2", scaleSse2, narrowSse2, narrowSumSse2, scaleNarrowSse2, scaleNarrowSumSse2},
-    {"avx2", scaleAvx2, narrowAvx2, narrowSumAvx2, scaleNarrowAvx2, scaleNarrowSumAvx2},
-    {"avx512bw", scaleAvx512, narrowAvx512, narrowSumAvx512, scaleNarrowAvx512, scaleNarrowSumAvx512},
+    {"portable", scalePortable, narrowPortable, narrowSumPortable, dimPixelsPortable, dimPixelsSumPortable},
+    {"sse2", scaleSse2, narrowSse2, narrowSumSse2, dimPixelsSse2, dimPixelsSumSse2},
+    {"avx2", scaleAvx2, narrowAvx2, narrowSumAvx2, dimPixelsAvx2, dimPixelsSumAvx2},
+    {"avx512bw", scaleAvx512, narrowAvx512, narrowSumAvx512, dimPixelsAvx512, dimPixelsSumAvx512},
 };
 
 // The processor's answer includes whether the system saves the wide registers.
@@ -384,9 +428,8 @@ size_t runnableFormCount() noexcept {
 #else
 
 const LaneForms FORMS[] = {
-    {"portable", scalePortable, narrowPortable, narrowSumPortable, scaleNarrowPortable,
-     scaleNarrowSumPortable},
-    {"sse2", scaleSse2, narrowSse2, narrowSumSse2, scaleNarrowSse2, scaleNarrowSumSse2},
+    {"portable", scalePortable, narrowPortable, narrowSumPortable, dimPixelsPortable, dimPixelsSumPortable},
+    {"sse2", scaleSse2, narrowSse2, narrowSumSse2, dimPixelsSse2, dimPixelsSumSse2},
 };
 
 size_t runnableFormCount() noexcept { return 2; }
@@ -405,8 +448,8 @@ std::span<const LaneForms> runnableLaneForms() noexcept {
 bool vectorFormsAvailable() noexcept { return false; }
 
 namespace {
-const LaneForms FORMS[] = {{"portable", scalePortable, narrowPortable, narrowSumPortable, scaleNarrowPortable,
-                            scaleNarrowSumPortable}};
+const LaneForms FORMS[] = {
+    {"portable", scalePortable, narrowPortable, narrowSumPortable, dimPixelsPortable, dimPixelsSumPortable}};
 } // namespace
 
 std::span<const LaneForms> runnableLaneForms() noexcept { return FORMS; }
@@ -432,13 +475,13 @@ void narrowSum(const int16_t* a, const int16_t* b, uint8_t* bytes, size_t count)
     widestForms().narrowSum(a, b, bytes, count);
 }
 
-void scaleNarrow(const int16_t* base, uint8_t* bytes, size_t count, int32_t level) noexcept {
-    widestForms().scaleNarrow(base, bytes, count, level);
+void dimPixels(const uint8_t* pixels, uint8_t* bytes, size_t count, int32_t level) noexcept {
+    widestForms().dimPixels(pixels, bytes, count, level);
 }
 
-void scaleNarrowSum(const int16_t* a, int32_t levelA, const int16_t* b, int32_t levelB, uint8_t* bytes,
-                    size_t count) noexcept {
-    widestForms().scaleNarrowSum(a, levelA, b, levelB, bytes, count);
+void dimPixelsSum(const uint8_t* a, int32_t levelA, const uint8_t* b, int32_t levelB, uint8_t* bytes,
+                  size_t count) noexcept {
+    widestForms().dimPixelsSum(a, levelA, b, levelB, bytes, count);
 }
 
 } // namespace illumination::lanes

@@ -26,16 +26,17 @@ void narrowPortable(const int16_t* dimmed, uint8_t* bytes, size_t count) noexcep
 void narrowSum(const int16_t* a, const int16_t* b, uint8_t* bytes, size_t count) noexcept;
 void narrowSumPortable(const int16_t* a, const int16_t* b, uint8_t* bytes, size_t count) noexcept;
 
-// The bytes of scale then narrow, in one pass that writes no dimmed lanes: when only the picture is
-// needed, the 6 MiB of dimmed lanes of a texture are neither written nor read back.
-void scaleNarrow(const int16_t* base, uint8_t* bytes, size_t count, int32_t level) noexcept;
-void scaleNarrowPortable(const int16_t* base, uint8_t* bytes, size_t count, int32_t level) noexcept;
+// The bytes of widen, scale and narrow, in one pass from the file's pixel bytes that writes no lanes:
+// when only the picture is needed, a texture's 6 MiB of dimmed lanes are neither written nor read back,
+// and the 3 MiB of pixel bytes are read instead of the 6 MiB of base lanes.
+void dimPixels(const uint8_t* pixels, uint8_t* bytes, size_t count, int32_t level) noexcept;
+void dimPixelsPortable(const uint8_t* pixels, uint8_t* bytes, size_t count, int32_t level) noexcept;
 
-// The bytes of scaling a to levelA and b to levelB, then narrowSum, in one pass.
-void scaleNarrowSum(const int16_t* a, int32_t levelA, const int16_t* b, int32_t levelB, uint8_t* bytes,
-                    size_t count) noexcept;
-void scaleNarrowSumPortable(const int16_t* a, int32_t levelA, const int16_t* b, int32_t levelB,
-                            uint8_t* bytes, size_t count) noexcept;
+// The bytes of widening a and b, scaling them to levelA and levelB and narrowSum, in one pass.
+void dimPixelsSum(const uint8_t* a, int32_t levelA, const uint8_t* b, int32_t levelB, uint8_t* bytes,
+                  size_t count) noexcept;
+void dimPixelsSumPortable(const uint8_t* a, int32_t levelA, const uint8_t* b, int32_t levelB, uint8_t* bytes,
+                          size_t count) noexcept;
 
 // One set of the operations above for one instruction set. Every set gives the portable forms' results.
 struct LaneForms {
@@ -43,9 +44,9 @@ struct LaneForms {
     void (*scale)(const int16_t* base, int16_t* dimmed, size_t count, int32_t level) noexcept;
     void (*narrow)(const int16_t* dimmed, uint8_t* bytes, size_t count) noexcept;
     void (*narrowSum)(const int16_t* a, const int16_t* b, uint8_t* bytes, size_t count) noexcept;
-    void (*scaleNarrow)(const int16_t* base, uint8_t* bytes, size_t count, int32_t level) noexcept;
-    void (*scaleNarrowSum)(const int16_t* a, int32_t levelA, const int16_t* b, int32_t levelB, uint8_t* bytes,
-                           size_t count) noexcept;
+    void (*dimPixels)(const uint8_t* pixels, uint8_t* bytes, size_t count, int32_t level) noexcept;
+    void (*dimPixelsSum)(const uint8_t* a, int32_t levelA, const uint8_t* b, int32_t levelB, uint8_t* bytes,
+                         size_t count) noexcept;
 };
 // The sets this processor can run, narrowest first; the operations above without a form's suffix run
 // the last one.

@@ -3,6 +3,7 @@
 #include "illumination/DimLanes.h"
 #include "illumination/ErrorMessage.h"
 
+#include <cstring>
 #include <new>
 
 namespace illumination {
@@ -20,9 +21,10 @@ constexpr int CODE_NO_DIMMED_LANES = 103;
 constexpr int CODE_NO_SURFACE = 104;
 constexpr int CODE_UNREADABLE_FILE = 105;
 
-int16_t* allocateLanes(uint32_t count) noexcept {
+// `count` lanes, followed by `extraBytes` bytes.
+int16_t* allocateLanes(uint32_t count, uint32_t extraBytes = 0) noexcept {
     return static_cast<int16_t*>(
-        ::operator new[](size_t{count} * sizeof(int16_t), LANE_ALIGNMENT, std::nothrow));
+        ::operator new[](size_t{count} * sizeof(int16_t) + extraBytes, LANE_ALIGNMENT, std::nothrow));
 }
 
 void freeLanes(int16_t*& lanes) noexcept {
@@ -58,6 +60,7 @@ void DimmableBitmap::release() noexcept {
         deviceContext_ = nullptr;
     }
     freeLanes(baseLanes_);
+    filePixels_ = nullptr;
     freeLanes(dimmedLanes_);
     if (surface_ != nullptr) {
         gdi::deleteBitmap(surface_);
@@ -82,10 +85,14 @@ bool DimmableBitmap::load(const std::u16string& path) {
     if (deviceContext_ == nullptr) {
         return fail(path, CODE_NO_DEVICE_CONTEXT);
     }
-    baseLanes_ = allocateLanes(byteCount_);
+    // The loaded pixels in both forms, in one allocation so that they fail together: the base lanes
+    // that setLevel scales, and the file's bytes after them, which the gauges' one-pass presents read
+    // (half the memory traffic of the lanes).
+    baseLanes_ = allocateLanes(byteCount_, byteCount_);
     if (baseLanes_ == nullptr) {
         return fail(path, CODE_NO_BASE_LANES);
     }
+    filePixels_ = reinterpret_cast<uint8_t*>(baseLanes_ + byteCount_);
     dimmedLanes_ = allocateLanes(byteCount_);
     if (dimmedLanes_ == nullptr) {
         return fail(path, CODE_NO_DIMMED_LANES);
@@ -97,14 +104,15 @@ bool DimmableBitmap::load(const std::u16string& path) {
         return fail(path, CODE_NO_SURFACE);
     }
     gdi::selectBitmap(deviceContext_, surface_);
-    // Reading the file writes every page of the surface, and widening every page of the base lanes:
-    // the frames read the base lanes and write the surface (presentAtLevel, presentSumAtLevels), so
-    // their first-touch page faults are all taken here, at load. The dimmed lanes are written only by
-    // setLevel, which the gauges do not call.
+    // Reading the file writes every page of the surface, and widening and keeping the file's bytes every
+    // page of the base block: the frames read the file's bytes and write the surface (presentAtLevel,
+    // presentSumAtLevels), so their first-touch page faults are all taken here, at load. The dimmed
+    // lanes are written only by setLevel, which the gauges do not call.
     if (!fileBitmap_->load(path)) {
         return fail(path, CODE_UNREADABLE_FILE);
     }
     lanes::widen(fileBitmap_->pixels(), baseLanes_, byteCount_);
+    std::memcpy(filePixels_, fileBitmap_->pixels(), byteCount_);
     return true;
 }
 
@@ -136,19 +144,19 @@ void DimmableBitmap::presentSum(const DimmableBitmap& other) {
 
 void DimmableBitmap::presentAtLevel(int32_t level) {
     uint8_t* pixels = fileBitmap_ ? fileBitmap_->pixels() : nullptr;
-    if (pixels == nullptr || baseLanes_ == nullptr) {
+    if (pixels == nullptr || filePixels_ == nullptr) {
         return;
     }
-    lanes::scaleNarrow(baseLanes_, pixels, byteCount_, level);
+    lanes::dimPixels(filePixels_, pixels, byteCount_, level);
 }
 
 void DimmableBitmap::presentSumAtLevels(int32_t level, const DimmableBitmap& other, int32_t otherLevel) {
     uint8_t* pixels = fileBitmap_ ? fileBitmap_->pixels() : nullptr;
-    if (pixels == nullptr || baseLanes_ == nullptr || other.baseLanes_ == nullptr ||
+    if (pixels == nullptr || filePixels_ == nullptr || other.filePixels_ == nullptr ||
         other.byteCount_ != byteCount_) {
         return;
     }
-    lanes::scaleNarrowSum(baseLanes_, level, other.baseLanes_, otherLevel, pixels, byteCount_);
+    lanes::dimPixelsSum(filePixels_, level, other.filePixels_, otherLevel, pixels, byteCount_);
 }
 
 const uint8_t* DimmableBitmap::surfacePixels() const noexcept {

@@ -30,8 +30,9 @@ public:
     virtual void present();
     // Writes the sum of this and `other`'s scaled pixels into the surface, each byte clamped to 255.
     virtual void presentSum(const DimmableBitmap& other);
-    // The surface setLevel(level) and present() give, in one pass from the loaded pixels that writes no
-    // dimmed lanes (they keep what the last setLevel made): for a gauge, which needs only the picture.
+    // The surface setLevel(level) and present() give, in one pass from the file's pixel bytes (kept
+    // beside the base lanes at load) that writes no dimmed lanes (they keep what the last setLevel
+    // made): for a gauge, which needs only the picture.
     virtual void presentAtLevel(int32_t level);
     // The surface setLevel(level), other.setLevel(otherLevel) and presentSum(other) give, in one pass
     // from both textures' loaded pixels; neither texture's dimmed lanes are written.
@@ -53,6 +54,7 @@ private:
     platform::gdi::DeviceContext deviceContext_ = nullptr;
     platform::gdi::BitmapHandle surface_ = nullptr;
     int16_t* baseLanes_ = nullptr;
+    uint8_t* filePixels_ = nullptr; // the file's pixel bytes, in the base lanes' allocation after the lanes
     int16_t* dimmedLanes_ = nullptr;
     std::unique_ptr<SimpleBitmapDIB> fileBitmap_;
 };

@@ -3,9 +3,10 @@
 //   setLevel    reads 6 MiB of lanes, writes 6 MiB    -> memcpy of 6 MiB
 //   present     reads 6 MiB, writes 3 MiB             -> memcpy of 4.5 MiB
 //   presentSum  reads 12 MiB, writes 3 MiB            -> memcpy of 7.5 MiB
-// and the one-pass operations the gauges run when a level changes (scaling and presenting together):
-//   presentAtLevel      reads 6 MiB of base lanes, writes 3 MiB     -> memcpy of 4.5 MiB
-//   presentSumAtLevels  reads 12 MiB of base lanes, writes 3 MiB    -> memcpy of 7.5 MiB
+// and the one-pass operations the gauges run when a level changes (scaling and presenting together,
+// from the file's pixel bytes):
+//   presentAtLevel      reads 3 MiB of pixel bytes, writes 3 MiB    -> memcpy of 3 MiB
+//   presentSumAtLevels  reads 6 MiB of pixel bytes, writes 3 MiB    -> memcpy of 4.5 MiB
 // and the gauge's copy of the picture into the host's 32-bit surface (on Linux, the GDI stand-in):
 //   bitBltCopy  reads 3 MiB, writes 4 MiB             -> memcpy of 3.5 MiB
 // The goal is each operation within 1.3 times its memcpy.
@@ -130,8 +131,9 @@ void BM_PresentAtLevel(benchmark::State& state) {
         level = level == 100 ? 101 : 100;
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 9 * MiB);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 6 * MiB);
 }
+void BM_MemcpyPresentAtLevel3MiB(benchmark::State& state) { copyBench(state, 3 * MiB); }
 
 void BM_PresentSumAtLevels(benchmark::State& state) {
     Textures& t = textures();
@@ -141,7 +143,7 @@ void BM_PresentSumAtLevels(benchmark::State& state) {
         level = level == 100 ? 101 : 100;
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 15 * MiB);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 9 * MiB);
 }
 
 // The host's 1024 x 1024 surface, touched once.
@@ -227,6 +229,7 @@ BENCHMARK(BM_MemcpyPresent4_5MiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PresentSum)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MemcpyPresentSum7_5MiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PresentAtLevel)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MemcpyPresentAtLevel3MiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PresentSumAtLevels)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BitBltCopy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MemcpyBitBlt3_5MiB)->Unit(benchmark::kMicrosecond);

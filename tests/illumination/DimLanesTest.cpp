@@ -96,7 +96,7 @@ int referenceSummedByte(int byteA, int32_t levelA, int byteB, int32_t levelB) {
 }
 
 // Every set of forms this processor runs, every level a byte-wide knob can give and every byte value,
-// through widen, scale and narrow, and through the one-pass scaleNarrow. The bytes rotate with the level
+// through widen, scale and narrow, and through the one-pass dimPixels. The bytes rotate with the level
 // and the count is not a multiple of any loop's stride, so each value also passes through the narrower
 // loops that finish a run.
 TEST(DimLanes, EveryFormSetMatchesTheFormulaForEveryLevelAndByte) {
@@ -112,12 +112,12 @@ TEST(DimLanes, EveryFormSetMatchesTheFormulaForEveryLevelAndByte) {
             lanes::widen(in.data(), base.data(), count);
             form.scale(base.data(), dimmed.data(), count, level);
             form.narrow(dimmed.data(), out.data(), count);
-            form.scaleNarrow(base.data(), fused.data(), count, level);
+            form.dimPixels(in.data(), fused.data(), count, level);
             for (size_t n = 0; n < count; ++n) {
                 ASSERT_EQ(out[n], referenceDimmedByte(in[n], level))
                     << form.name << ": byte " << int(in[n]) << " at level " << level << ", lane " << n;
-                ASSERT_EQ(fused[n], out[n]) << form.name << " scaleNarrow: byte " << int(in[n])
-                                            << " at level " << level << ", lane " << n;
+                ASSERT_EQ(fused[n], out[n]) << form.name << " dimPixels: byte " << int(in[n]) << " at level "
+                                            << level << ", lane " << n;
             }
         }
     }
@@ -127,7 +127,6 @@ TEST(DimLanes, EveryFormSetMatchesTheFormulaForEveryLevelAndByte) {
 // through 0..255 at another pace (and the full level 128 on either side), every byte value on both.
 TEST(DimLanes, EveryFormSetSumsTwoLevelsInOnePassAsTheFormulaSays) {
     const size_t count = 3 * 256 + 44;
-    AlignedLanes baseA(count), baseB(count);
     std::vector<uint8_t> inA(count), inB(count), out(count);
     for (const lanes::LaneForms& form : lanes::runnableLaneForms()) {
         for (int32_t levelA = 0; levelA < 256; ++levelA) {
@@ -136,9 +135,7 @@ TEST(DimLanes, EveryFormSetSumsTwoLevelsInOnePassAsTheFormulaSays) {
                     inA[n] = static_cast<uint8_t>(n + static_cast<size_t>(levelA));
                     inB[n] = static_cast<uint8_t>(n * 7 + static_cast<size_t>(levelB));
                 }
-                lanes::widen(inA.data(), baseA.data(), count);
-                lanes::widen(inB.data(), baseB.data(), count);
-                form.scaleNarrowSum(baseA.data(), levelA, baseB.data(), levelB, out.data(), count);
+                form.dimPixelsSum(inA.data(), levelA, inB.data(), levelB, out.data(), count);
                 for (size_t n = 0; n < count; ++n) {
                     ASSERT_EQ(out[n], referenceSummedByte(inA[n], levelA, inB[n], levelB))
                         << form.name << ": bytes " << int(inA[n]) << " at " << levelA << " and "
@@ -166,14 +163,6 @@ TEST(DimLanes, VectorAndPortableFormsAgree) {
             std::vector<uint8_t> portableBytes(used + 1), portableSum(used + 1);
             lanes::narrowPortable(portableOut.data(), portableBytes.data(), used);
             lanes::narrowSumPortable(portableOut.data(), other.data(), portableSum.data(), used);
-            // The one-pass forms against the same work in separate passes: `other` dimmed to a second
-            // level and added to the base dimmed to this one.
-            const int32_t otherLevel = level == 128 ? 77 : 128 - level % 128;
-            AlignedLanes otherDimmed(count);
-            lanes::scalePortable(other.data(), otherDimmed.data(), used, otherLevel);
-            std::vector<uint8_t> portableTwoLevels(used + 1);
-            lanes::narrowSumPortable(portableOut.data(), otherDimmed.data(), portableTwoLevels.data(), used);
-            portableTwoLevels[used] = 0xA5;
             for (const lanes::LaneForms& form : lanes::runnableLaneForms()) {
                 SCOPED_TRACE(::testing::Message() << form.name << " at " << level << " over " << used);
                 std::memset(vectorOut.data(), 0x5A, (count + 1) * sizeof(int16_t));
@@ -190,13 +179,42 @@ TEST(DimLanes, VectorAndPortableFormsAgree) {
                 form.narrowSum(portableOut.data(), other.data(), bytes.data(), used);
                 portableSum[used] = 0xA5;
                 ASSERT_EQ(bytes, portableSum);
+            }
+        }
+    }
+}
 
+// The one-pass forms against widen, scale and narrow (or narrowSum) done apart by the portable forms:
+// every byte value, levels beyond the gauges' 0..128 whose products wrap in 16 bits, counts that are no
+// multiple of a vector loop's stride, and nothing written past the run.
+TEST(DimLanes, OnePassFormsAgreeWithTheSeparatePassesAtAnyLevel) {
+    const size_t count = 600;
+    std::vector<uint8_t> pixels(count), otherPixels(count);
+    for (size_t n = 0; n < count; ++n) {
+        pixels[n] = static_cast<uint8_t>(n);
+        otherPixels[n] = static_cast<uint8_t>(n * 131 + 7);
+    }
+    AlignedLanes base(count), other(count), dimmed(count), otherDimmed(count);
+    lanes::widen(pixels.data(), base.data(), count);
+    lanes::widen(otherPixels.data(), other.data(), count);
+    const int32_t levels[] = {0, 1, 4, 63, 64, 100, 127, 128, 129, 255, 256, -1, -128, 40000, 0x10080};
+    for (size_t used : {count, size_t{8}, size_t{16}, size_t{24}, size_t{64}, size_t{72}, size_t{600 - 8}}) {
+        for (int32_t level : levels) {
+            const int32_t otherLevel = level == 128 ? 77 : 128 - level % 128;
+            lanes::scalePortable(base.data(), dimmed.data(), used, level);
+            lanes::scalePortable(other.data(), otherDimmed.data(), used, otherLevel);
+            std::vector<uint8_t> separate(used + 1, 0xA5), separateSum(used + 1, 0xA5);
+            lanes::narrowPortable(dimmed.data(), separate.data(), used);
+            lanes::narrowSumPortable(dimmed.data(), otherDimmed.data(), separateSum.data(), used);
+            for (const lanes::LaneForms& form : lanes::runnableLaneForms()) {
+                SCOPED_TRACE(::testing::Message()
+                             << form.name << " at " << level << " and " << otherLevel << " over " << used);
+                std::vector<uint8_t> bytes(used + 1, 0xA5);
+                form.dimPixels(pixels.data(), bytes.data(), used, level);
+                ASSERT_EQ(bytes, separate);
                 std::fill(bytes.begin(), bytes.end(), uint8_t{0xA5});
-                form.scaleNarrow(base.data(), bytes.data(), used, level);
-                ASSERT_EQ(bytes, portableBytes) << "scaleNarrow";
-                std::fill(bytes.begin(), bytes.end(), uint8_t{0xA5});
-                form.scaleNarrowSum(base.data(), level, other.data(), otherLevel, bytes.data(), used);
-                ASSERT_EQ(bytes, portableTwoLevels) << "scaleNarrowSum with " << otherLevel;
+                form.dimPixelsSum(pixels.data(), level, otherPixels.data(), otherLevel, bytes.data(), used);
+                ASSERT_EQ(bytes, separateSum);
             }
         }
     }
