@@ -44,12 +44,6 @@ Status drawCachedBitmap(native::Graphics* graphics, native::CachedBitmap* cached
 // the whole surface is copied without the clear.
 Status clearWithCachedBitmap(native::Graphics* graphics, Argb colour, native::CachedBitmap* cached, int32_t x,
                              int32_t y);
-// clearWithCachedBitmap(colour, cached, x, y) followed by drawCachedBitmap(inner, innerX, innerY): the
-// status of the first that fails, the second not drawn then. Where both copies are opaque and the
-// first covers the surface, the first is copied only around the second.
-Status clearWithCachedBitmapUnder(native::Graphics* graphics, Argb colour, native::CachedBitmap* cached,
-                                  int32_t x, int32_t y, native::CachedBitmap* inner, int32_t innerX,
-                                  int32_t innerY);
 
 // Images.
 Status createBitmapFromResource(platform::ModuleHandle module, int32_t resourceId, native::Image** image);

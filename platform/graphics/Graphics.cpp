@@ -418,19 +418,7 @@ Status Graphics::executeSetter(const Operation& operation) {
 
 Status Graphics::replay(const DrawingRecord& record) {
     for (int32_t i = 0; i < record.size(); ++i) {
-        const Operation& operation = record.operation(i);
-        // A background followed at once by a cached copy over it: copied together, the background
-        // only around the copy when both are opaque.
-        if (operation.key.kind == Kind::ClearWithCachedBitmap && i + 1 < record.size() &&
-            record.operation(i + 1).key.kind == Kind::DrawCachedBitmap) {
-            const Status status = replayBackgroundUnder(operation, record.operation(i + 1));
-            if (status != Status::Ok) {
-                return status;
-            }
-            ++i;
-            continue;
-        }
-        const Status status = replayOne(record, operation);
+        const Status status = replayOne(record, record.operation(i));
         if (status != Status::Ok) {
             return status;
         }
@@ -438,34 +426,15 @@ Status Graphics::replay(const DrawingRecord& record) {
     return Status::Ok;
 }
 
-Status Graphics::replayBackgroundUnder(const Operation& background, const Operation& inner) {
-    if (isStale(background) || isStale(inner)) {
-        return Status::WrongState;
-    }
-    backendCalls_ += 2;
-    if (target_ != nullptr) {
-        target_->pixelsChanged();
-    }
-    return backend::clearWithCachedBitmapUnder(
-        native_, background.key.colour, background.targets.cached->native(), background.key.x,
-        background.key.y, inner.targets.cached->native(), inner.key.x, inner.key.y);
-}
-
-bool Graphics::isStale(const Operation& recorded) noexcept {
-    // Objects whose pixels or settings moved on since they were recorded would not draw what was
-    // recorded.
-    const Key& key = recorded.key;
-    const DrawingRecord::Targets& targets = recorded.targets;
-    return (targets.cached != nullptr && targets.cached->contentIdentity() != key.object) ||
-           (targets.image != nullptr && targets.image->contentIdentity() != key.object) ||
-           (targets.attributes != nullptr && targets.attributes->contentIdentity() != key.detail);
-}
-
 Status Graphics::replayOne(const DrawingRecord& record, const Operation& recorded) {
     const Key& key = recorded.key;
     Operation operation = recorded;
     DrawingRecord::Targets& targets = operation.targets;
-    if (isStale(recorded)) {
+    // Objects whose pixels or settings moved on since they were recorded would not draw what was
+    // recorded.
+    if ((targets.cached != nullptr && targets.cached->contentIdentity() != key.object) ||
+        (targets.image != nullptr && targets.image->contentIdentity() != key.object) ||
+        (targets.attributes != nullptr && targets.attributes->contentIdentity() != key.detail)) {
         return Status::WrongState;
     }
     if ((key.flags & DrawingRecord::Pooled) != 0) {

@@ -110,8 +110,6 @@ private:
     Status execute(const Operation& operation);
     Status executeSetter(const Operation& operation);
     Status replayOne(const DrawingRecord& record, const Operation& recorded);
-    Status replayBackgroundUnder(const Operation& background, const Operation& inner);
-    static bool isStale(const Operation& recorded) noexcept;
     void noteSetting(const DrawingRecord::Key& key) noexcept;
 
     native::Graphics* native_ = nullptr;

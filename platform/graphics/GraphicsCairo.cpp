@@ -380,36 +380,6 @@ void copyOpaque(native::Graphics& graphics, cairo_surface_t* picture, int32_t x,
     cairo_surface_mark_dirty(target);
 }
 
-// copyOpaque of `picture` (which covers the surface) everywhere but the rectangle [holeLeft, holeRight)
-// x [holeTop, holeBottom), which lies inside the surface: the rows above and below it whole, the rows
-// beside it in two pieces.
-void copyOpaqueAround(native::Graphics& graphics, cairo_surface_t* picture, int32_t x, int32_t y,
-                      int64_t holeLeft, int64_t holeTop, int64_t holeRight, int64_t holeBottom) {
-    const int64_t surfaceWidth = pixman_image_get_width(graphics.pixels);
-    const int64_t surfaceHeight = pixman_image_get_height(graphics.pixels);
-    cairo_surface_t* target = cairo_get_target(graphics.cr);
-    cairo_surface_flush(target);
-    auto* to = reinterpret_cast<unsigned char*>(pixman_image_get_data(graphics.pixels));
-    const std::ptrdiff_t toStride = pixman_image_get_stride(graphics.pixels);
-    const unsigned char* from = cairo_image_surface_get_data(picture);
-    const std::ptrdiff_t fromStride = cairo_image_surface_get_stride(picture);
-    const auto copy = [&](int64_t row, int64_t left, int64_t right) {
-        if (left < right) {
-            std::memcpy(to + row * toStride + left * 4, from + (row - y) * fromStride + (left - x) * 4,
-                        static_cast<std::size_t>(right - left) * 4);
-        }
-    };
-    for (int64_t row = 0; row < surfaceHeight; ++row) {
-        if (row < holeTop || row >= holeBottom) {
-            copy(row, 0, surfaceWidth);
-        } else {
-            copy(row, 0, holeLeft);
-            copy(row, holeRight, surfaceWidth);
-        }
-    }
-    cairo_surface_mark_dirty(target);
-}
-
 // The coverage mask of the context, at least `width` x `height`, that many pixels cleared; null when
 // it cannot be made. It grows to the largest shape drawn and is then reused without allocating.
 pixman_image_t* clearedCoverage(native::Graphics& graphics, int32_t width, int32_t height) {
@@ -1047,35 +1017,6 @@ Status clearWithCachedBitmap(native::Graphics* graphics, Argb colour, native::Ca
         clear(graphics, colour);
     }
     return drawCachedBitmap(graphics, cached, x, y);
-}
-
-Status clearWithCachedBitmapUnder(native::Graphics* graphics, Argb colour, native::CachedBitmap* cached,
-                                  int32_t x, int32_t y, native::CachedBitmap* inner, int32_t innerX,
-                                  int32_t innerY) {
-    if (graphics == nullptr || cached == nullptr || inner == nullptr || !cached->opaque || !inner->opaque ||
-        cached->graphicsSerial != graphics->serial || inner->graphicsSerial != graphics->serial) {
-        const Status background = clearWithCachedBitmap(graphics, colour, cached, x, y);
-        return background != Status::Ok ? background : drawCachedBitmap(graphics, inner, innerX, innerY);
-    }
-    const int64_t width = pixman_image_get_width(graphics->pixels);
-    const int64_t height = pixman_image_get_height(graphics->pixels);
-    const bool coversSurface = x <= 0 && y <= 0 &&
-                               int64_t{x} + cairo_image_surface_get_width(cached->surface) >= width &&
-                               int64_t{y} + cairo_image_surface_get_height(cached->surface) >= height;
-    const int64_t holeLeft = std::max<int64_t>(innerX, 0);
-    const int64_t holeTop = std::max<int64_t>(innerY, 0);
-    const int64_t holeRight =
-        std::min<int64_t>(int64_t{innerX} + cairo_image_surface_get_width(inner->surface), width);
-    const int64_t holeBottom =
-        std::min<int64_t>(int64_t{innerY} + cairo_image_surface_get_height(inner->surface), height);
-    if (!coversSurface || holeLeft >= holeRight || holeTop >= holeBottom) {
-        const Status background = clearWithCachedBitmap(graphics, colour, cached, x, y);
-        return background != Status::Ok ? background : drawCachedBitmap(graphics, inner, innerX, innerY);
-    }
-    // Both opaque: the inner copy replaces what it covers, so the background is not copied under it.
-    copyOpaqueAround(*graphics, cached->surface, x, y, holeLeft, holeTop, holeRight, holeBottom);
-    copyOpaque(*graphics, inner->surface, innerX, innerY);
-    return Status::Ok;
 }
 
 // ---- Shapes ---------------------------------------------------------------------------------------

@@ -252,13 +252,6 @@ Status clearWithCachedBitmap(native::Graphics* graphics, Argb colour, native::Ca
     return drawn;
 }
 
-Status clearWithCachedBitmapUnder(native::Graphics* graphics, Argb colour, native::CachedBitmap* cached,
-                                  int32_t x, int32_t y, native::CachedBitmap* inner, int32_t innerX,
-                                  int32_t innerY) {
-    const Status background = clearWithCachedBitmap(graphics, colour, cached, x, y);
-    return background != Status::Ok ? background : drawCachedBitmap(graphics, inner, innerX, innerY);
-}
-
 Status createBitmapFromResource(platform::ModuleHandle module, int32_t resourceId, native::Image** image) {
     if (image == nullptr) {
         return Status::InvalidParameter;

@@ -104,13 +104,6 @@ protected:
         std::swap(scene.cachedBackground, directCached);
         std::swap(scene.cachedBadge, directBadge);
     }
-    gfx::CachedBitmap* directCachedBackground() {
-        if (!directCached) {
-            directCached = std::make_unique<gfx::CachedBitmap>(scene.background, direct.graphics());
-            directBadge = std::make_unique<gfx::CachedBitmap>(scene.badge, direct.graphics());
-        }
-        return directCached.get();
-    }
     void expectSamePictures(const std::string& when) {
         EXPECT_TRUE(recorded.pixels() == direct.pixels()) << when << ": the pictures differ";
     }
@@ -215,39 +208,6 @@ TEST_F(RecordedRepaintTest, ADrawingThatBlendsOverPixelsLeftFromBeforeDrawsAtEve
         expectSamePictures("repaint " + std::to_string(i));
     }
     EXPECT_EQ(repainter.skipped(), 0u);
-}
-
-TEST_F(RecordedRepaintTest, ABackgroundReplayedUnderACopyGivesThePictureOfTheTwoCallsWhereverTheCopyLies) {
-    // The replay copies the background only around an opaque copy drawn at once over it.
-    gfx::Bitmap translucent(40, 30);
-    {
-        gfx::Graphics render(translucent);
-        render.clear(0x80FF0000);
-    }
-    gfx::CachedBitmap translucentCopy(translucent, recorded.graphics());
-    gfx::CachedBitmap translucentDirect(translucent, direct.graphics());
-    gfx::CachedBitmap badgeDirect(scene.badge, direct.graphics());
-    struct Placement {
-        int x;
-        int y;
-        bool opaque;
-    };
-    for (const Placement& at : {Placement{300, 60, true}, Placement{0, 0, true}, Placement{380, 100, true},
-                                Placement{-10, -10, true}, Placement{500, 10, true}, Placement{-40, 0, true},
-                                Placement{360, 90, false}}) {
-        SCOPED_TRACE(::testing::Message()
-                     << "copy at " << at.x << ", " << at.y << (at.opaque ? "" : " (translucent)"));
-        gfx::RecordedRepaint fresh(8, 16, 4);
-        recorded.fill(0x11223344u);
-        direct.fill(0x11223344u);
-        fresh.repaint(recorded.graphics(), [&](gfx::Graphics& graphics) {
-            graphics.clearWithCachedBitmap(PANEL, *scene.cachedBackground, 0, 0);
-            graphics.drawCachedBitmap(at.opaque ? *scene.cachedBadge : translucentCopy, at.x, at.y);
-        });
-        direct.graphics().clearWithCachedBitmap(PANEL, *directCachedBackground(), 0, 0);
-        direct.graphics().drawCachedBitmap(at.opaque ? badgeDirect : translucentDirect, at.x, at.y);
-        expectSamePictures("the replay");
-    }
 }
 
 TEST_F(RecordedRepaintTest, ASettingChangedOnTheContextBetweenRepaintsMakesTheNextOneDraw) {
