@@ -798,6 +798,12 @@ reference = "ref/face_testA.png"
     EXPECT_EQ(same.exitCode, RunResult::Passed) << (same.failures.empty() ? same.error : same.failures[0]);
     ASSERT_EQ(same.references.size(), 1u);
     EXPECT_TRUE(same.references[0].difference.empty());
+    const auto bytesOf = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string surfacePicture = bytesOf(fs::path(out) / "run" / "face_testA.png");
+    EXPECT_FALSE(surfacePicture.empty());
 
     // Three pixels of the reference off by 10 in blue.
     cairo_surface_t* png = cairo_image_surface_create_from_png(reference.c_str());
@@ -830,6 +836,8 @@ reference = "ref/face_testA.png"
         const RunResult result = runWith(scenario + c.keys, false);
         ASSERT_TRUE(result.error.empty()) << result.error;
         EXPECT_EQ(result.exitCode == RunResult::Passed, c.ok) << c.keys;
+        // Alike within the tolerance is not the same picture: the surface is written, not the reference.
+        EXPECT_EQ(bytesOf(fs::path(out) / "run" / "face_testA.png"), surfacePicture) << c.keys;
         if (!c.ok) {
             ASSERT_EQ(result.failures.size(), 1u);
             EXPECT_NE(result.failures[0].find("3 pixel(s) differ"), std::string::npos) << result.failures[0];

@@ -101,6 +101,71 @@ TEST(EventLogOutput, NumbersAndTextsAreWrittenAsBefore) {
     }
 }
 
+std::vector<std::string> lines(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::string> result;
+    for (std::string line; std::getline(in, line);) {
+        result.push_back(line);
+    }
+    return result;
+}
+
+// A named-variable write is kept as its values and made into JSON on the log's thread: its line is
+// the one a record with the same fields makes, and it keeps its place among the other records,
+// over more records than one block holds and across a flush.
+TEST(EventLogOutput, NamedWritesReadAsRecordsWithTheSameFields) {
+    const fs::path folder = freshFolder("named");
+    struct Case {
+        std::string_view name;
+        double value;
+        double old;
+        const char* source;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {{"AileronPosition", -5.25, 0.0, "module"},
+                          {"AileronPosition", 1.0 / 3.0, -5.25, "module"},
+                          {"Quote\"d\tname", 1e21, 1.0 / 3.0, "cockpit"},
+                          {"", nan, std::numeric_limits<double>::infinity(), "module"},
+                          {"HsiHeading", -0.0, nan, "module"}};
+    EventLog named;
+    EventLog recorded;
+    ASSERT_TRUE(named.open((folder / "named.jsonl").string()));
+    ASSERT_TRUE(recorded.open((folder / "recorded.jsonl").string()));
+    const int rounds = 3000; // some 700 KB of records: several blocks
+    for (int round = 0; round < rounds; ++round) {
+        for (EventLog* log : {&named, &recorded}) {
+            log->setClock(round / 30.0, round);
+            log->record("frame_mark").field("round", int32_t{round});
+        }
+        for (const Case& c : cases) {
+            named.namedWrite(c.name, c.value + round, c.old, c.source);
+            recorded.record("named_write")
+                .field("name", c.name)
+                .field("value", c.value + round)
+                .field("old", c.old)
+                .field("source", c.source);
+        }
+        if (round == rounds / 2) {
+            named.flush();
+            EXPECT_EQ(lines(folder / "named.jsonl").size(), static_cast<size_t>(round + 1) * 6)
+                << "everything logged is in the file after a flush";
+        }
+    }
+    EXPECT_EQ(named.recordCount(), recorded.recordCount());
+    named.close();
+    recorded.close();
+    const std::vector<std::string> got = lines(folder / "named.jsonl");
+    const std::vector<std::string> want = lines(folder / "recorded.jsonl");
+    ASSERT_EQ(got.size(), static_cast<size_t>(rounds) * 6);
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+        ASSERT_EQ(got[i], want[i]) << "line " << i + 1;
+    }
+    EXPECT_EQ(got[1], "{\"t\":0.000,\"frame\":0,\"kind\":\"named_write\",\"name\":\"AileronPosition\","
+                      "\"value\":-5.25,\"old\":0,\"source\":\"module\"}");
+    EXPECT_NE(got[4].find("\"value\":null,\"old\":null"), std::string::npos) << got[4];
+}
+
 // The pixels come back as they were, premultiplied ARGB, whatever their alpha, through cairo's reader.
 TEST(ScreenshotFiles, APngFileReadsBackAsTheSurfaceWasWritten) {
     const fs::path folder = freshFolder("png");

@@ -376,11 +376,7 @@ void Host::setNamedVariableValue(int32_t id, double value) {
     named_.noteModuleWrite(id, CrashReporter::currentModule());
     // NaN never equals itself: a NaN written over NaN is logged, as the value is not known to be equal.
     if (logEveryNamedWrite_ || !(old == value)) {
-        log_.record("named_write")
-            .field("name", named_.name(id))
-            .field("value", value)
-            .field("old", old)
-            .field("source", "module");
+        log_.namedWrite(named_.name(id), value, old, "module");
     }
 }
 
@@ -389,11 +385,7 @@ void Host::setNamedFromCockpit(std::string_view name, double value) {
     const double old = named_.get(id);
     named_.set(id, value);
     named_.noteCockpitWrite(id);
-    log_.record("named_write")
-        .field("name", named_.name(id))
-        .field("value", value)
-        .field("old", old)
-        .field("source", "cockpit");
+    log_.namedWrite(named_.name(id), value, old, "cockpit");
 }
 
 // --- simulation variables -------------------------------------------------------------------------

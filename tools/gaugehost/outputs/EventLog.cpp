@@ -16,6 +16,9 @@ EventLog::~EventLog() { close(); }
 bool EventLog::open(const std::string& path) {
     close();
     records_ = 0;
+    stampValid_ = false;
+    encodedSeconds_ = -1.0;
+    encodedFrame_ = -1;
     std::string error;
     if (!file_.open(path, error)) {
         return false;
@@ -26,7 +29,7 @@ bool EventLog::open(const std::string& path) {
 
 void EventLog::close() {
     if (file_.isOpen()) {
-        file_.write(std::move(block_));
+        file_.write(std::move(block_), &encode, this);
         block_ = std::string();
         file_.close();
     }
@@ -39,10 +42,18 @@ void EventLog::flush() {
 
 void EventLog::handOver() {
     if (file_.isOpen() && !block_.empty()) {
-        file_.write(std::move(block_));
+        file_.write(std::move(block_), &encode, this);
         block_ = file_.spareBlock();
         block_.reserve(blockBytes + blockBytes / 4);
     }
+}
+
+void EventLog::appendStamp(std::string& out, double seconds, int64_t frame) {
+    out += "{\"t\":";
+    appendNumber(out, seconds, std::chars_format::fixed, 3);
+    out += ",\"frame\":";
+    appendInteger(out, frame);
+    out += ",\"kind\":";
 }
 
 EventLog::Record EventLog::record(std::string_view kind) {
@@ -50,35 +61,103 @@ EventLog::Record EventLog::record(std::string_view kind) {
         return Record(nullptr);
     }
     if (!stampValid_) {
-        stamp_ = "{\"t\":";
-        appendNumber(stamp_, seconds_, std::chars_format::fixed, 3);
-        stamp_ += ",\"frame\":";
-        appendInteger(stamp_, frame_);
-        stamp_ += ",\"kind\":";
+        stamp_.clear();
+        appendStamp(stamp_, seconds_, frame_);
         stampValid_ = true;
     }
+    block_.push_back(lineEntry);
+    lineStart_ = block_.size();
+    block_.append(sizeof(uint32_t), '\0');
     block_ += stamp_;
     appendJsonString(block_, kind);
     return Record(this);
 }
 
-void EventLog::appendLoggedNumber(double number) {
+void EventLog::namedWrite(std::string_view name, double value, double old, std::string_view source) {
+    if (!file_.isOpen()) {
+        return;
+    }
+    const NamedWrite write{seconds_,
+                           frame_,
+                           value,
+                           old,
+                           static_cast<uint32_t>(name.size()),
+                           static_cast<uint32_t>(source.size())};
+    block_.push_back(namedEntry);
+    block_.append(reinterpret_cast<const char*>(&write), sizeof write);
+    block_.append(name);
+    block_.append(source);
+    ++records_;
+    if (block_.size() >= blockBytes) {
+        handOver();
+    }
+}
+
+void EventLog::encode(const void* context, std::string_view block, std::string& text) {
+    auto& log = *const_cast<EventLog*>(static_cast<const EventLog*>(context));
+    size_t at = 0;
+    while (at < block.size()) {
+        const char tag = block[at++];
+        if (tag == namedEntry) {
+            NamedWrite write{};
+            std::memcpy(&write, block.data() + at, sizeof write);
+            const size_t length = sizeof write + write.nameLength + write.sourceLength;
+            log.encodeNamedWrite(block.substr(at, length), text);
+            at += length;
+        } else { // lineEntry
+            uint32_t length = 0;
+            std::memcpy(&length, block.data() + at, sizeof length);
+            at += sizeof length;
+            text.append(block.data() + at, length);
+            at += length;
+        }
+    }
+}
+
+void EventLog::encodeNamedWrite(std::string_view entry, std::string& text) {
+    NamedWrite write{};
+    std::memcpy(&write, entry.data(), sizeof write);
+    const std::string_view name = entry.substr(sizeof write, write.nameLength);
+    const std::string_view source = entry.substr(sizeof write + write.nameLength, write.sourceLength);
+    if (write.seconds != encodedSeconds_ || write.frame != encodedFrame_) {
+        encodedStamp_.clear();
+        appendStamp(encodedStamp_, write.seconds, write.frame);
+        encodedSeconds_ = write.seconds;
+        encodedFrame_ = write.frame;
+    }
+    text += encodedStamp_;
+    text += "\"named_write\",\"name\":";
+    appendJsonString(text, name);
+    text += ",\"value\":";
+    encodedNumbers_.append(text, write.value);
+    text += ",\"old\":";
+    encodedNumbers_.append(text, write.old);
+    text += ",\"source\":";
+    appendJsonString(text, source);
+    text += "}\n";
+}
+
+void EventLog::NumberTexts::append(std::string& out, double number) {
+    if (!std::isfinite(number)) {
+        out += "null"; // JSON has no NaN or infinity
+        return;
+    }
     uint64_t bits = 0;
     std::memcpy(&bits, &number, sizeof bits);
-    static_assert(numberTexts == 16, "the slot is the hash's top four bits");
-    NumberText& slot = numberTexts_[((bits ^ (bits >> 29)) * 0x9E3779B97F4A7C15ULL) >> 60];
+    static_assert(std::tuple_size_v<decltype(texts_)> == 16, "the slot is the hash's top four bits");
+    Text& slot = texts_[((bits ^ (bits >> 29)) * 0x9E3779B97F4A7C15ULL) >> 60];
     if (slot.length == 0 || slot.bits != bits) {
         const std::to_chars_result result =
             std::to_chars(slot.text, slot.text + sizeof slot.text, number, std::chars_format::general, 10);
         if (result.ec != std::errc()) {
             slot.length = 0;
-            appendNumber(block_, number, std::chars_format::general, 10);
+            appendNumber(out, number, std::chars_format::general, 10);
             return;
         }
         slot.bits = bits;
         slot.length = static_cast<uint8_t>(result.ptr - slot.text);
     }
-    block_.append(slot.text, slot.length);
+    out.append(slot.text, slot.length);
 }
 
 namespace {
@@ -154,6 +233,8 @@ EventLog::Record::~Record() {
     }
     std::string& block = log_->block_;
     block += "}\n";
+    const auto length = static_cast<uint32_t>(block.size() - log_->lineStart_ - sizeof(uint32_t));
+    std::memcpy(block.data() + log_->lineStart_, &length, sizeof length);
     ++log_->records_;
     if (block.size() >= blockBytes) {
         log_->handOver();
@@ -181,11 +262,7 @@ EventLog::Record& EventLog::Record::field(std::string_view key, const std::u16st
 EventLog::Record& EventLog::Record::field(std::string_view key, double number) {
     if (log_ != nullptr) {
         this->key(key);
-        if (std::isfinite(number)) {
-            log_->appendLoggedNumber(number);
-        } else {
-            log_->block_ += "null"; // JSON has no NaN or infinity
-        }
+        log_->numbers_.append(log_->block_, number);
     }
     return *this;
 }

@@ -30,7 +30,7 @@ ScreenshotWriter::~ScreenshotWriter() {
 
 void ScreenshotWriter::write(std::string path, const uint32_t* pixels, int width, int height, int stride,
                              std::string context) {
-    Job job{std::move(path), {}, width, height, std::move(context)};
+    Job job{std::move(path), {}, nullptr, width, height, std::move(context)};
     const size_t pixelCount = static_cast<size_t>(width) * static_cast<size_t>(height);
     job.pixels = takeSpare(pixelCount);
     // Rows packed, whatever the surface's stride.
@@ -45,6 +45,15 @@ void ScreenshotWriter::write(std::string path, const uint32_t* pixels, int width
                         static_cast<size_t>(width) * sizeof(uint32_t));
         }
     }
+    enqueue(std::move(job));
+}
+
+void ScreenshotWriter::writeUnchanging(std::string path, const uint32_t* pixels, int width, int height,
+                                       std::string context) {
+    enqueue(Job{std::move(path), {}, pixels, width, height, std::move(context)});
+}
+
+void ScreenshotWriter::enqueue(Job job) {
     std::unique_lock<std::mutex> lock(mutex_);
     done_.wait(lock, [this] { return jobs_.size() < mostWaiting; });
     jobs_.push_back(std::move(job));
@@ -97,13 +106,13 @@ void ScreenshotWriter::work() {
         ++busy_;
         lock.unlock();
         std::string error;
-        const bool ok =
-            PngFile::write(job.path, job.pixels.data(), job.width, job.height, job.width * 4, error);
+        const uint32_t* pixels = job.unchanging != nullptr ? job.unchanging : job.pixels.data();
+        const bool ok = PngFile::write(job.path, pixels, job.width, job.height, job.width * 4, error);
         lock.lock();
         if (!ok && error_.empty()) {
             error_ = job.context + ": " + error;
         }
-        if (spare_.size() < mostSpare) {
+        if (job.pixels.capacity() > 0 && spare_.size() < mostSpare) {
             spare_.push_back(std::move(job.pixels));
         }
         --busy_;

@@ -26,6 +26,9 @@ public:
     // `context` goes with an error ("run.toml:12"); `stride` in bytes.
     void write(std::string path, const uint32_t* pixels, int width, int height, int stride,
                std::string context);
+    // The same for pixels that stay as they are until finish() (rows packed): not copied.
+    void writeUnchanging(std::string path, const uint32_t* pixels, int width, int height,
+                         std::string context);
     // Waits until every file is written; the first error (context: what), or empty.
     std::string finish();
     // A buffer for a picture of `pixels` pixels, made (and its memory touched) now instead of in the
@@ -36,11 +39,13 @@ private:
     struct Job {
         std::string path;
         std::vector<uint32_t> pixels;
+        const uint32_t* unchanging = nullptr; // instead of `pixels`
         int width = 0;
         int height = 0;
         std::string context;
     };
     void work();
+    void enqueue(Job job);
     // The spare buffer that fits `pixels` best (the smallest big enough, else the largest), or none.
     std::vector<uint32_t> takeSpare(size_t pixels);
 

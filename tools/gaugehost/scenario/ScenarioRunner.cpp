@@ -927,11 +927,18 @@ const Surface* ScenarioRunner::surfaceOf(const std::string& gaugeName) const {
 }
 
 void ScenarioRunner::prepareWriter() {
+    // A picture like its reference is written from the reference, without a copy: a buffer for
+    // each gauge compared is enough for those that differ.
     std::vector<size_t> pictures;
+    std::vector<std::string> compared;
     if (!options_.acceptReferences) {
         for (const Expectation& e : scenario_.expectations) {
-            const Surface* surface = e.type == Expectation::Type::Screenshot ? surfaceOf(e.gauge) : nullptr;
-            if (surface != nullptr) {
+            if (e.type != Expectation::Type::Screenshot ||
+                std::find(compared.begin(), compared.end(), e.gauge) != compared.end()) {
+                continue;
+            }
+            compared.push_back(e.gauge);
+            if (const Surface* surface = surfaceOf(e.gauge)) {
                 pictures.push_back(static_cast<size_t>(surface->width()) *
                                    static_cast<size_t>(surface->height()));
             }
@@ -978,13 +985,19 @@ void ScenarioRunner::checkReference(const Expectation& e) {
     // The picture the comparison is about is always in the output folder, screenshots on or off.
     // Files are written by the screenshot writer's threads, off the frame.
     const std::string context = location(e.where) + ": cannot write ";
-    if (std::find(result_.screenshots.begin(), result_.screenshots.end(), outcome.actual) ==
-        result_.screenshots.end()) {
-        manifest_.add(outcome.actual);
+    const bool writeActual = std::find(result_.screenshots.begin(), result_.screenshots.end(),
+                                       outcome.actual) == result_.screenshots.end();
+    const auto copyActual = [&] {
         writer().write(options_.outDir + "/" + outcome.actual, surface->pixels(), surface->width(),
                        surface->height(), surface->stride(), context + outcome.actual);
+    };
+    if (writeActual) {
+        manifest_.add(outcome.actual);
     }
     if (options_.skipReferences) {
+        if (writeActual) {
+            copyActual();
+        }
         outcome.ok = outcome.skipped = true;
         result_.references.push_back(outcome);
         ++result_.expectationsSkipped;
@@ -999,8 +1012,17 @@ void ScenarioRunner::checkReference(const Expectation& e) {
     }
     const std::string difference = e.screenshot + "_" + e.gauge + ".diff.png";
     manifest_.add(difference);
-    const ScreenshotComparison::Outcome compared = ScreenshotComparison::compare(
-        *surface, references_[static_cast<size_t>(&e - scenario_.expectations.data())], e.pixelTolerance);
+    const ScreenshotComparison::Reference& reference =
+        references_[static_cast<size_t>(&e - scenario_.expectations.data())];
+    const ScreenshotComparison::Outcome compared =
+        ScreenshotComparison::compare(*surface, reference, e.pixelTolerance);
+    if (writeActual && compared.identical) {
+        // The reference's pixels are the surface's, and stay until the end of the run: no copy.
+        writer().writeUnchanging(options_.outDir + "/" + outcome.actual, reference.picture->pixels.data(),
+                                 compared.width, compared.height, context + outcome.actual);
+    } else if (writeActual) {
+        copyActual();
+    }
     if (!compared.difference.empty()) {
         writer().write(options_.outDir + "/" + difference, compared.difference.data(), compared.width,
                        compared.height, compared.width * 4, context + difference);

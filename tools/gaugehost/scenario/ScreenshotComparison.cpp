@@ -78,12 +78,14 @@ ScreenshotComparison::Outcome ScreenshotComparison::compare(const Surface& actua
     outcome.width = width;
     outcome.height = height;
     const uint32_t* wanted = reference.picture->pixels.data();
+    outcome.identical = true;
     for (int y = 0; y < height; ++y) {
         const uint32_t* have = rowOf(actual, y);
         const uint32_t* want = wanted + static_cast<size_t>(y) * static_cast<size_t>(width);
         if (std::memcmp(have, want, static_cast<size_t>(width) * sizeof(uint32_t)) == 0) {
             continue; // most rows are alike to the bit
         }
+        outcome.identical = false;
         for (int x = 0; x < width; ++x) {
             outcome.differing += alike(have[x], want[x], tolerance) ? 0 : 1;
         }

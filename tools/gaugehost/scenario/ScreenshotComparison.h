@@ -27,6 +27,7 @@ public:
     struct Outcome {
         bool compared = false; // false: the reference could not be read or does not fit (`problem`)
         int64_t differing = 0;
+        bool identical = false; // every pixel alike to the bit: the reference's pixels are the surface's
         std::string problem;
         std::vector<uint32_t> difference; // width * height, only when some pixels differ
         int width = 0;
