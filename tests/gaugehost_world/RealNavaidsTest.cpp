@@ -195,8 +195,9 @@ TEST(RealNavaids, TheWorldDataSetLoadsWithTheStationsAroundInnsbruck) {
     EXPECT_GE(on11230, 75U); // a frequency shared around the world
 }
 
-// The search passes over stations by latitude before measuring: it finds exactly what measuring
-// every station finds, across the date line and near a pole too, and a station on the radius itself.
+// The search passes over stations by latitude and longitude before measuring: it finds exactly what
+// measuring every station finds, across the date line and near a pole too, and a station on the
+// radius itself; with the positions packed beside the stations, the same in the same order.
 TEST(RealNavaids, TheStationsNearAPointAreEveryStationWithinTheRadius) {
     RealNavaidFile file = RealNavaids::readFile(RealNavaids::builtInPath());
     const GeoPoint onRadius{47.0 + Angles::degrees(60.0 / GreatCircle::earthRadiusNm), 11.0};
@@ -204,13 +205,15 @@ TEST(RealNavaids, TheStationsNearAPointAreEveryStationWithinTheRadius) {
     edge.ident = "EDGE";
     edge.position = onRadius;
     file.navaids.push_back(edge);
+    const std::vector<GeoPoint> positions = RealNavaids::positionsOf(file.navaids);
     struct Case {
         GeoPoint point;
         double radiusNm;
     };
     for (const Case& c :
          {Case{{47.26, 11.34}, 60.0}, Case{{47.0, 11.0}, 60.0}, Case{{52.0, 179.9}, 300.0},
-          Case{{78.2, 15.5}, 400.0}, Case{{-33.9, 151.2}, 130.0}, Case{{0.0, 0.0}, 20000.0}}) {
+          Case{{78.2, 15.5}, 400.0}, Case{{-33.9, 151.2}, 130.0}, Case{{0.0, 0.0}, 20000.0},
+          Case{{64.0, -179.0}, 1000.0}, Case{{-55.0, -68.0}, 1000.0}, Case{{60.0, 25.0}, 10.0}}) {
         std::vector<std::string> measured;
         for (const Navaid& navaid : file.navaids) {
             if (GreatCircle::distanceNm(c.point, navaid.position) <= c.radiusNm) {
@@ -220,6 +223,15 @@ TEST(RealNavaids, TheStationsNearAPointAreEveryStationWithinTheRadius) {
         std::vector<std::string> found;
         for (const NearbyNavaid& nearby : RealNavaids::near(file.navaids, c.point, c.radiusNm)) {
             found.push_back(nearby.navaid->ident + "@" + std::to_string(nearby.navaid->frequencyHz));
+        }
+        const std::vector<NearbyNavaid> plain = RealNavaids::near(file.navaids, c.point, c.radiusNm);
+        std::vector<NearbyNavaid> packed;
+        RealNavaids::near(file.navaids, positions, c.point, c.radiusNm, packed);
+        ASSERT_EQ(packed.size(), plain.size());
+        for (size_t i = 0; i < plain.size(); ++i) {
+            EXPECT_EQ(packed[i].navaid, plain[i].navaid) << i;
+            EXPECT_EQ(packed[i].distanceNm, plain[i].distanceNm) << i;
+            EXPECT_EQ(packed[i].bearingDegrees, plain[i].bearingDegrees) << i;
         }
         std::sort(measured.begin(), measured.end());
         std::sort(found.begin(), found.end());

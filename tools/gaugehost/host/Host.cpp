@@ -411,42 +411,45 @@ int32_t Host::getAircraftVarEnum(const char* name) {
 
 double Host::readVariable(SimVarId variableId, UnitId unitId, int32_t index) {
     const SimState::Variable* variable = state_.variable(variableId);
-    if (variable == nullptr) {
-        return 0.0;
-    }
-    const int instance = SimState::resolveIndex(*variable, index);
+    return variable != nullptr ? readVariable(*variable, unitId, index) : 0.0;
+}
+
+double Host::readVariable(const SimState::Variable& variable, UnitId unitId, int32_t index) {
+    const int instance = SimState::resolveIndex(variable, index);
     if (instance < 0) {
-        warnOnce("index " + variable->name + std::to_string(index),
-                 variable->name + " has no index " + std::to_string(index));
+        warnOnce("index " + variable.name + std::to_string(index),
+                 variable.name + " has no index " + std::to_string(index));
         return 0.0;
     }
-    const double canonical = variable->get(instance);
+    const double canonical = variable.get(instance);
     const UnitDefinition* unit = units_.definition(unitId);
-    const UnitDefinition* defaultUnit = units_.definition(variable->defaultUnit);
+    if (unit != nullptr &&
+        (unit->dimension == variable.dimension || unit->encoding == UnitEncoding::Boolean ||
+         unit->encoding == UnitEncoding::Bcd16 || unit->encoding == UnitEncoding::Bcd32)) {
+        return UnitTable::fromCanonical(*unit, canonical); // the modules' reads, nearly all
+    }
+    const UnitDefinition* defaultUnit = units_.definition(variable.defaultUnit);
     if (unit == nullptr) {
         return UnitTable::fromCanonical(*defaultUnit, canonical);
-    }
-    if (unit->dimension == variable->dimension || unit->encoding == UnitEncoding::Boolean ||
-        unit->encoding == UnitEncoding::Bcd16 || unit->encoding == UnitEncoding::Bcd32) {
-        return UnitTable::fromCanonical(*unit, canonical);
     }
     if (unit->dimension == Dimension::Number && unit->encoding == UnitEncoding::Linear) {
         // A plain number reads the variable in its own default unit (scaled for "percent" and the like).
         return UnitTable::fromCanonical(*defaultUnit, canonical) * unit->scale;
     }
-    warnOnce("dimension " + variable->name + unit->name,
-             variable->name + " (" + dimensionName(variable->dimension) + ") read in \"" + unit->name +
-                 "\" (" + dimensionName(unit->dimension) + "); not converted");
+    warnOnce("dimension " + variable.name + unit->name,
+             variable.name + " (" + dimensionName(variable.dimension) + ") read in \"" + unit->name + "\" (" +
+                 dimensionName(unit->dimension) + "); not converted");
     return UnitTable::fromCanonical(*defaultUnit, canonical);
 }
 
 double Host::aircraftVarget(int32_t variable, int32_t unit, int32_t index) {
-    if (state_.variable(variable) == nullptr) {
+    const SimState::Variable* known = state_.variable(variable);
+    if (known == nullptr) {
         warnOnce("varget " + std::to_string(variable),
                  "aircraft_varget of a variable id never given out: " + std::to_string(variable));
         return 0.0;
     }
-    return readVariable(variable, unit, index);
+    return readVariable(*known, unit, index);
 }
 
 // --- sounds and message boxes ---------------------------------------------------------------------

@@ -126,6 +126,7 @@ public:
 
     // A simulation variable converted into a unit, as aircraft_varget reads it.
     double readVariable(SimVarId variable, UnitId unit, int32_t index);
+    double readVariable(const SimState::Variable& variable, UnitId unit, int32_t index);
     // The value of a module variable lookup_var answers (3, 4: local hour, minute; 6, 7: UTC).
     bool moduleVariable(int32_t id, double& value) const;
 

@@ -18,11 +18,10 @@ int32_t NamedVariables::registerName(std::string_view name) {
     if (auto it = ids_.find(k); it != ids_.end()) {
         return it->second;
     }
-    values_.push_back(0.0);
+    slots_.emplace_back();
     names_.emplace_back(name);
     uses_.emplace_back();
-    lastCallers_.emplace_back();
-    const auto id = static_cast<int32_t>(values_.size());
+    const auto id = static_cast<int32_t>(slots_.size());
     ids_.emplace(std::move(k), id);
     return id;
 }
@@ -30,15 +29,6 @@ int32_t NamedVariables::registerName(std::string_view name) {
 int32_t NamedVariables::find(std::string_view name) const {
     auto it = ids_.find(key(name));
     return it == ids_.end() ? 0 : it->second;
-}
-
-bool NamedVariables::set(int32_t id, double value) noexcept {
-    if (!valid(id)) {
-        return false;
-    }
-    values_[static_cast<size_t>(id) - 1] = value;
-    uses_[static_cast<size_t>(id) - 1].written = true;
-    return true;
 }
 
 NamedVariables::ModuleUse* NamedVariables::moduleUse(int32_t id, const char* module) {
@@ -62,31 +52,26 @@ void NamedVariables::noteRegisteredBy(int32_t id, const char* module) {
     }
 }
 
-void NamedVariables::noteRead(int32_t id, const char* module) {
-    if (module != nullptr && valid(id) && lastCallers_[static_cast<size_t>(id) - 1].reader == module) {
-        return; // noted already
-    }
+void NamedVariables::noteNewReader(int32_t id, const char* module) {
     if (ModuleUse* use = moduleUse(id, module)) {
         use->reads = true;
         uses_[static_cast<size_t>(id) - 1].readByModule = true;
-        lastCallers_[static_cast<size_t>(id) - 1].reader = module;
+        slots_[static_cast<size_t>(id) - 1].reader = module;
     }
 }
 
-void NamedVariables::noteModuleWrite(int32_t id, const char* module) {
-    if (module != nullptr && valid(id) && lastCallers_[static_cast<size_t>(id) - 1].writer == module) {
-        return; // noted already
-    }
+void NamedVariables::noteNewWriter(int32_t id, const char* module) {
     if (ModuleUse* use = moduleUse(id, module)) {
         use->writes = true;
         uses_[static_cast<size_t>(id) - 1].writtenByModule = true;
-        lastCallers_[static_cast<size_t>(id) - 1].writer = module;
+        slots_[static_cast<size_t>(id) - 1].writer = module;
     }
 }
 
 void NamedVariables::forgetCallers() noexcept {
-    for (LastCallers& last : lastCallers_) {
-        last = LastCallers{};
+    for (Slot& slot : slots_) {
+        slot.reader = nullptr;
+        slot.writer = nullptr;
     }
 }
 

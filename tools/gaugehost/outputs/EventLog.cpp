@@ -23,7 +23,10 @@ bool EventLog::open(const std::string& path) {
     if (!file_.open(path, error)) {
         return false;
     }
-    block_.reserve(blockBytes + blockBytes / 4);
+    // The blocks that go round, touched now: the frames take no page faults for them.
+    file_.prepareBlocks(BackgroundFile::mostSpare, blockCapacity);
+    block_.resize(blockCapacity);
+    block_.clear();
     return true;
 }
 
@@ -44,7 +47,7 @@ void EventLog::handOver() {
     if (file_.isOpen() && !block_.empty()) {
         file_.write(std::move(block_), &encode, this);
         block_ = file_.spareBlock();
-        block_.reserve(blockBytes + blockBytes / 4);
+        block_.reserve(blockCapacity);
     }
 }
 

@@ -85,6 +85,7 @@ private:
     // Lines gathered before they go to the file's thread: some two thousand records. Each block
     // wakes the thread, which costs the frame more than the block's memory.
     static constexpr size_t blockBytes = size_t{256} * 1024;
+    static constexpr size_t blockCapacity = blockBytes + blockBytes / 4; // the last entry goes past
 
     // The texts of numbers written lately, kept by their bits: a named variable's "old" is the
     // "value" of its last write, so most numbers of a busy log are written twice.

@@ -845,15 +845,20 @@ void ScenarioRunner::checkPixels(const Expectation& e) {
         failExpectation(e, subject + ": no gauge of that name has a surface");
         return;
     }
-    if (e.region[2] > surface->width() || e.region[3] > surface->height()) {
+    if (e.region[0] < 0 || e.region[1] < 0 || e.region[2] > surface->width() ||
+        e.region[3] > surface->height()) {
         failExpectation(e, subject + ": the region reaches past the " + std::to_string(surface->width()) +
                                " x " + std::to_string(surface->height()) + " surface");
         return;
     }
     int64_t count = 0;
+    // The region lies on the surface (from 0 on, as read, and checked against its size above).
+    const uint32_t* pixels = surface->pixels();
+    const auto rowPixels = static_cast<size_t>(surface->stride() / 4);
     for (int y = e.region[1]; y < e.region[3]; ++y) {
+        const uint32_t* row = pixels + static_cast<size_t>(y) * rowPixels;
         for (int x = e.region[0]; x < e.region[2]; ++x) {
-            const uint32_t p = surface->pixel(x, y);
+            const uint32_t p = row[x];
             bool near = true;
             for (int shift : {16, 8, 0}) {
                 const int have = static_cast<int>((p >> shift) & 0xFFu);

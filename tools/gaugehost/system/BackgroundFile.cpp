@@ -1,5 +1,6 @@
 #include "tools/gaugehost/system/BackgroundFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -19,7 +20,6 @@ bool BackgroundFile::open(const std::string& path, std::string& error) {
     std::setvbuf(file_, nullptr, _IONBF, 0);
     closing_ = false;
     failed_ = false;
-    spare_.reserve(mostSpare);
     try {
         thread_ = std::thread([this] { work(); });
     } catch (const std::system_error& failure) {
@@ -52,6 +52,15 @@ std::string BackgroundFile::spareBlock() {
     std::string block = std::move(spare_.back());
     spare_.pop_back();
     return block;
+}
+
+void BackgroundFile::prepareBlocks(size_t count, size_t bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    while (spare_.size() < std::min(count, mostSpare)) {
+        std::string block(bytes, '\0');
+        block.clear();
+        spare_.push_back(std::move(block));
+    }
 }
 
 void BackgroundFile::flush() {

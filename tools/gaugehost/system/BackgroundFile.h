@@ -23,8 +23,11 @@ public:
     using Encoder = void (*)(const void* context, std::string_view block, std::string& text);
     // Blocks waiting beyond this many make the caller wait.
     static constexpr size_t mostWaiting = 8;
+    // Written blocks kept for spareBlock(): the one being filled and the one being written go round
+    // with them.
+    static constexpr size_t mostSpare = 2;
 
-    BackgroundFile() = default;
+    BackgroundFile() { spare_.reserve(mostSpare); }
     ~BackgroundFile();
     BackgroundFile(const BackgroundFile&) = delete;
     BackgroundFile& operator=(const BackgroundFile&) = delete;
@@ -38,6 +41,9 @@ public:
     void write(std::string block, Encoder encoder = nullptr, const void* context = nullptr);
     // An empty string with the memory of a block written before, when there is one.
     std::string spareBlock();
+    // Makes `count` blocks of `bytes` for spareBlock() now, their memory touched (open or not): a
+    // fresh page costs a caller more than its block's writing.
+    void prepareBlocks(size_t count, size_t bytes);
     // Waits until every block handed over is in the file.
     void flush();
     // Waits for every block and closes the file; false when a write failed (disk full, say).
@@ -49,7 +55,6 @@ private:
         Encoder encoder = nullptr;
         const void* context = nullptr;
     };
-    static constexpr size_t mostSpare = 2;
 
     void work();
 

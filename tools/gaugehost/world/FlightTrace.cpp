@@ -19,6 +19,10 @@ void FlightTrace::reserveRows(size_t rows) {
     times_.clear();
     values_.resize(rows * columns_.size());
     values_.clear();
+    // The same for the blocks of rows for the file, which go round.
+    block_.resize(blockCapacity());
+    block_.clear();
+    csv_.prepareBlocks(BackgroundFile::mostSpare, blockCapacity());
 }
 
 bool FlightTrace::openCsv(const std::string& path, std::string& error) {
@@ -34,7 +38,7 @@ bool FlightTrace::openCsv(const std::string& path, std::string& error) {
     header += '\n';
     csv_.write(std::move(header));
     csvDecimals_ = decimals_;
-    block_.reserve(rowsPerBlock * (columns_.size() + 1) * sizeof(double));
+    block_.reserve(blockCapacity());
     blockRows_ = 0;
     // The rows taken before the file was opened.
     for (size_t row = 0; row < times_.size(); ++row) {
@@ -161,7 +165,7 @@ void FlightTrace::writeBlock() {
     }
     csv_.write(std::move(block_), &encodeRows, this);
     block_ = csv_.spareBlock();
-    block_.reserve(rowsPerBlock * (columns_.size() + 1) * sizeof(double));
+    block_.reserve(blockCapacity());
     blockRows_ = 0;
 }
 

@@ -62,6 +62,7 @@ private:
     // Each block wakes the file's thread: rows go some hundreds of kilobytes at a time.
     static constexpr size_t rowsPerBlock = 1024;
 
+    size_t blockCapacity() const noexcept { return rowsPerBlock * (columns_.size() + 1) * sizeof(double); }
     // Adds a row to the block for the file, and hands the block over when full.
     void addToBlock(size_t row);
     // Hands the rows gathered for the file to its thread.

@@ -282,20 +282,37 @@ std::vector<NearbyNavaid> RealNavaids::near(const std::vector<Navaid>& navaids, 
     return result;
 }
 
-void RealNavaids::near(const std::vector<Navaid>& navaids, const GeoPoint& point, double radiusNm,
-                       std::vector<NearbyNavaid>& result) {
+namespace {
+
+// The stations within the radius, nearest first; `positionOf(i)` is station i's position.
+template <typename PositionOf>
+void searchNear(const std::vector<Navaid>& navaids, PositionOf positionOf, const GeoPoint& point,
+                double radiusNm, std::vector<NearbyNavaid>& result) {
     result.clear();
     // No great circle between two points is shorter than the arc between their latitudes: stations
     // beyond that are passed over without the trigonometry (the world looks every few seconds through
     // some ten thousand of them). The margin keeps rounding from dropping one on the radius itself.
     const double latitudeReach = Angles::degrees(radiusNm / GreatCircle::earthRadiusNm) + 1e-9;
-    for (const Navaid& navaid : navaids) {
-        if (std::fabs(navaid.position.latitudeDegrees - point.latitudeDegrees) > latitudeReach) {
+    // Nor across longitudes: within the band, both latitudes' cosines are at least the band's
+    // smallest, c, and a station within the radius r lies less than 2 asin(sin(r / 2R) / c) away
+    // in longitude. Near a pole (c small) every longitude is in reach.
+    const double smallestCosine =
+        std::cos(Angles::radians(std::fmin(90.0, std::fabs(point.latitudeDegrees) + latitudeReach)));
+    const double reachSine = std::sin(radiusNm / (2.0 * GreatCircle::earthRadiusNm));
+    const double longitudeReach =
+        smallestCosine > 0.0 && reachSine < smallestCosine
+            ? Angles::degrees(2.0 * std::asin(reachSine / smallestCosine)) * (1.0 + 1e-9) + 1e-9
+            : 360.0;
+    for (size_t i = 0; i < navaids.size(); ++i) {
+        const GeoPoint& position = positionOf(i);
+        if (std::fabs(position.latitudeDegrees - point.latitudeDegrees) > latitudeReach ||
+            std::fabs(std::remainder(position.longitudeDegrees - point.longitudeDegrees, 360.0)) >
+                longitudeReach) {
             continue;
         }
-        const double distance = GreatCircle::distanceNm(point, navaid.position);
+        const double distance = GreatCircle::distanceNm(point, position);
         if (distance <= radiusNm) {
-            result.push_back({&navaid, distance, GreatCircle::bearingDegrees(point, navaid.position)});
+            result.push_back({&navaids[i], distance, GreatCircle::bearingDegrees(point, position)});
         }
     }
     // Nearest first, equal distances in the file's order; sorted in place (a stable sort would take
@@ -303,6 +320,34 @@ void RealNavaids::near(const std::vector<Navaid>& navaids, const GeoPoint& point
     std::sort(result.begin(), result.end(), [](const NearbyNavaid& a, const NearbyNavaid& b) {
         return a.distanceNm < b.distanceNm || (a.distanceNm == b.distanceNm && a.navaid < b.navaid);
     });
+}
+
+} // namespace
+
+void RealNavaids::near(const std::vector<Navaid>& navaids, const GeoPoint& point, double radiusNm,
+                       std::vector<NearbyNavaid>& result) {
+    searchNear(
+        navaids, [&navaids](size_t i) -> const GeoPoint& { return navaids[i].position; }, point, radiusNm,
+        result);
+}
+
+void RealNavaids::near(const std::vector<Navaid>& navaids, const std::vector<GeoPoint>& positions,
+                       const GeoPoint& point, double radiusNm, std::vector<NearbyNavaid>& result) {
+    if (positions.size() != navaids.size()) {
+        near(navaids, point, radiusNm, result); // not the packed positions of these stations
+        return;
+    }
+    searchNear(
+        navaids, [&positions](size_t i) -> const GeoPoint& { return positions[i]; }, point, radiusNm, result);
+}
+
+std::vector<GeoPoint> RealNavaids::positionsOf(const std::vector<Navaid>& navaids) {
+    std::vector<GeoPoint> positions;
+    positions.reserve(navaids.size());
+    for (const Navaid& navaid : navaids) {
+        positions.push_back(navaid.position);
+    }
+    return positions;
 }
 
 std::string RealNavaids::describe(const NearbyNavaid& nearby) {

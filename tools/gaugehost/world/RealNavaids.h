@@ -60,6 +60,11 @@ public:
     // The same into `result` (emptied first), which keeps its capacity from one search to the next.
     static void near(const std::vector<Navaid>& navaids, const GeoPoint& point, double radiusNm,
                      std::vector<NearbyNavaid>& result);
+    // The same with the stations' positions packed beside them (positions[i] is navaids[i]'s), for a
+    // search repeated as the aircraft flies: it reads a few bytes a station, not the whole station.
+    static void near(const std::vector<Navaid>& navaids, const std::vector<GeoPoint>& positions,
+                     const GeoPoint& point, double radiusNm, std::vector<NearbyNavaid>& result);
+    static std::vector<GeoPoint> positionsOf(const std::vector<Navaid>& navaids);
     // One line for a listing: ident, type, frequency (MHz for VHF, kHz for an NDB), distance, bearing.
     static std::string describe(const NearbyNavaid& nearby);
 };

@@ -71,6 +71,7 @@ void World::addNavaid(const Navaid& navaid, const std::string& file) {
 void World::loadNavaidDataSet(const WorldSettings& settings, const Scenario& scenario) {
     dataSet_ = RealNavaidFile{};
     dataSetTaken_.clear();
+    dataSetPositions_.clear();
     navaidRadiusNm_ = settings.navaidRadiusNm;
     if (settings.navaidFile.empty()) {
         return;
@@ -82,6 +83,7 @@ void World::loadNavaidDataSet(const WorldSettings& settings, const Scenario& sce
     }
     dataSetFile_ = settings.navaidFile;
     dataSetTaken_.assign(dataSet_.navaids.size(), false);
+    dataSetPositions_ = RealNavaids::positionsOf(dataSet_.navaids);
     nearby_.reserve(dataSet_.navaids.size()); // the searches as the aircraft flies allocate nothing
 }
 
@@ -90,7 +92,7 @@ bool World::takeDataSetNavaidsNear(const GeoPoint& position) {
         return false;
     }
     bool joined = false;
-    RealNavaids::near(dataSet_.navaids, position, navaidRadiusNm_, nearby_);
+    RealNavaids::near(dataSet_.navaids, dataSetPositions_, position, navaidRadiusNm_, nearby_);
     for (const NearbyNavaid& nearby : nearby_) {
         const auto index = static_cast<size_t>(nearby.navaid - dataSet_.navaids.data());
         if (dataSetTaken_[index]) {
