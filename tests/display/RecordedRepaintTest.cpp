@@ -21,7 +21,7 @@ constexpr int HEIGHT = 120;
 
 // Everything a repaint draws from, changed one value at a time by the cases below.
 struct Scene {
-    Scene() : background(WIDTH, HEIGHT), badge(40, 30) {
+    Scene() : background(WIDTH, HEIGHT), badge(40, 30), picture(20, 20) {
         {
             gfx::Graphics render(background);
             render.clear(PANEL);
@@ -31,6 +31,11 @@ struct Scene {
             gfx::Graphics render(badge);
             render.clear(0xFF203040);
         }
+        {
+            gfx::Graphics render(picture);
+            render.clear(0xFF406080);
+        }
+        shading.setColourMatrix(gfx::ColourMatrix::alphaScale(0.5f));
         lcd = std::make_unique<gfx::Font>(lcdFace.family(), 30.0f);
         format.setAlignment(gfx::StringAlignment::Centre);
     }
@@ -53,6 +58,9 @@ struct Scene {
         const gfx::PointF arrow[] = {{20.0f, 60.0f}, {32.0f, 66.0f}, {8.0f, 66.0f}};
         graphics.fillPolygon(shapeBrush, arrow, 3);
         graphics.fillEllipse(shapeBrush, gfx::RectF{60.0f, 55.0f, 14.0f, 14.0f});
+        graphics.drawImage(picture, gfx::RectF{100.0f, 60.0f, 20.0f, 20.0f});
+        graphics.drawImage(picture, gfx::RectF{130.0f, 60.0f, 20.0f, 20.0f}, 0.0f, 0.0f, 20.0f, 20.0f,
+                           &shading);
         graphics.setTextRenderingHint(gfx::TextRenderingHint::AntiAliasGridFit);
     }
 
@@ -60,6 +68,8 @@ struct Scene {
     avionics::ResourceFont clockFace{programHandle(), 4110};
     gfx::Bitmap background;
     gfx::Bitmap badge;
+    gfx::Bitmap picture; // drawn as a bitmap, not through a cached copy
+    gfx::ImageAttributes shading;
     gfx::SolidBrush lit{LIT};
     std::unique_ptr<gfx::CachedBitmap> cachedBackground;
     std::unique_ptr<gfx::CachedBitmap> cachedBadge;
@@ -170,6 +180,13 @@ TEST_F(RecordedRepaintTest, EveryChangeToWhatTheCallsDrawMakesTheRepaintDraw) {
          [](Scene& s) { s.format.setLineAlignment(gfx::StringAlignment::Centre); }},
         {"the format's trimming", [](Scene& s) { s.format.setTrimming(gfx::StringTrimming::None); }},
         {"the text rendering hint", [](Scene& s) { s.hint = gfx::TextRenderingHint::AntiAliasGridFit; }},
+        {"a bitmap drawn on since",
+         [](Scene& s) {
+             gfx::Graphics render(s.picture);
+             render.fillRectangle(s.lit, gfx::RectF{5.0f, 5.0f, 10.0f, 10.0f});
+         }},
+        {"the image attributes' colour matrix",
+         [](Scene& s) { s.shading.setColourMatrix(gfx::ColourMatrix::alphaScale(0.25f)); }},
         {"a cached bitmap refreshed from its redrawn bitmap",
          [](Scene& s) {
              {
@@ -235,7 +252,7 @@ TEST_F(RecordedRepaintTest, ARepaintOnANewContextDrawsInFull) {
 TEST_F(RecordedRepaintTest, ADrawingTooLargeForTheRecordIsDrawnDirectlyAtEveryRepaint) {
     // Every record size up to one short of the scene's calls, and some texts and points left out.
     for (const auto& [operations, texts, points] :
-         {std::tuple{0, 256, 32}, std::tuple{3, 256, 32}, std::tuple{8, 256, 32}, std::tuple{64, 4, 32},
+         {std::tuple{0, 256, 32}, std::tuple{3, 256, 32}, std::tuple{10, 256, 32}, std::tuple{64, 4, 32},
           std::tuple{64, 256, 2}}) {
         SCOPED_TRACE(::testing::Message()
                      << operations << " calls, " << texts << " units, " << points << " points");
