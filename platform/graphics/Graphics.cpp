@@ -65,6 +65,14 @@ Operation cachedOperation(Kind kind, const CachedBitmap& cached, int32_t x, int3
     return operation;
 }
 
+// Every image and cached-bitmap call has its object; null only guards against a malformed operation.
+native::Image* imageOf(const DrawingRecord::Targets& targets) noexcept {
+    return targets.image != nullptr ? targets.image->native() : nullptr;
+}
+native::CachedBitmap* cachedOf(const DrawingRecord::Targets& targets) noexcept {
+    return targets.cached != nullptr ? targets.cached->native() : nullptr;
+}
+
 // The units of a zero-terminated text, its zero included; `limit` + 1 when none is found within them.
 int32_t unitsWithZero(const char16_t* text, int32_t limit) noexcept {
     for (int32_t i = 0; i < limit; ++i) {
@@ -355,18 +363,18 @@ Status Graphics::execute(const Operation& operation) {
                                    targets.format != nullptr ? targets.format->native() : nullptr,
                                    targets.brush);
     case Kind::DrawImage:
-        return backend::drawImage(native_, targets.image->native(), std::bit_cast<float>(key.area[0]),
+        return backend::drawImage(native_, imageOf(targets), std::bit_cast<float>(key.area[0]),
                                   std::bit_cast<float>(key.area[1]));
     case Kind::DrawImageRect:
-        return backend::drawImageRect(native_, targets.image->native(), rectOf(key.area));
+        return backend::drawImageRect(native_, imageOf(targets), rectOf(key.area));
     case Kind::DrawImageRectRect:
-        return backend::drawImageRectRect(
-            native_, targets.image->native(), rectOf(key.area), rectOf(key.source),
-            targets.attributes != nullptr ? targets.attributes->native() : nullptr);
+        return backend::drawImageRectRect(native_, imageOf(targets), rectOf(key.area), rectOf(key.source),
+                                          targets.attributes != nullptr ? targets.attributes->native()
+                                                                        : nullptr);
     case Kind::DrawCachedBitmap:
-        return backend::drawCachedBitmap(native_, targets.cached->native(), key.x, key.y);
+        return backend::drawCachedBitmap(native_, cachedOf(targets), key.x, key.y);
     case Kind::ClearWithCachedBitmap:
-        return backend::clearWithCachedBitmap(native_, key.colour, targets.cached->native(), key.x, key.y);
+        return backend::clearWithCachedBitmap(native_, key.colour, cachedOf(targets), key.x, key.y);
     case Kind::DrawLine: {
         const RectF ends = rectOf(key.area);
         return backend::drawLine(native_, targets.pen, PointF{ends.x, ends.y},
