@@ -13,9 +13,12 @@ DrawingRecord::DrawingRecord(int32_t operationCapacity, int32_t textCapacity, in
       points_(std::make_unique<PointF[]>(static_cast<size_t>(std::max(pointCapacity, 0)))),
       operationCapacity_(std::max(operationCapacity, 0)), textCapacity_(std::max(textCapacity, 0)),
       pointCapacity_(std::max(pointCapacity, 0)) {
-    // Without them a replay could not draw; the record then overflows at its first brush or pen.
-    backend::createSolidFill(0, &brush_);
-    backend::createPen(0, 1.0f, &pen_);
+    // Without them a replay could not draw; the record then overflows at its first brush or pen. A
+    // record that can hold nothing needs none.
+    if (operationCapacity_ > 0) {
+        backend::createSolidFill(0, &brush_);
+        backend::createPen(0, 1.0f, &pen_);
+    }
 }
 
 DrawingRecord::~DrawingRecord() {

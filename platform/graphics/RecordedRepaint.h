@@ -27,6 +27,7 @@ public:
 #endif
 
     // Room for one repaint's calls, texts and polygon points, taken now: a repaint allocates nothing.
+    // None where the host does not keep its surfaces.
     RecordedRepaint(int32_t operationCapacity, int32_t textCapacity, int32_t pointCapacity);
 
     // Runs `draw(graphics)` once and draws (or skips) as described above.
