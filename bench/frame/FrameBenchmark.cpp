@@ -32,9 +32,10 @@ namespace {
 using avionics::Avionics;
 
 // The flight that one run of an update + poll benchmark measures, one frame per iteration: a minute at
-// 30 frames a second (steps of 33, 33 and 34 ms), nothing touched in the cockpit. The texts that
-// follow time (the clock, the flight and ADF timers) change once a second, as in flight, not at every
-// frame; the others stay. Every run starts from reinstalled() and runs exactly these frames.
+// 30 frames a second (steps of 33, 33 and 34 ms), nothing touched in the cockpit. The ADF's timer
+// text changes once a second, as in flight, not at every frame; the clock's lines follow the host's
+// time of day and temperature, which this host keeps still, and the other texts stay. Every run starts
+// from reinstalled() and runs exactly these frames.
 constexpr int FLIGHT_FRAMES = 30 * 60;
 
 int32_t flightStepMs(int frame) noexcept { return frame % 3 == 2 ? 34 : 33; }
