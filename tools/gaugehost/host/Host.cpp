@@ -14,8 +14,6 @@
 namespace gaugehost {
 namespace {
 
-Host* currentHost = nullptr;
-
 // --- PANELS slots: plain functions in the platform's calling convention ---------------------------
 // Each reaches the current host, times itself when profiling, and lets no exception out.
 
@@ -133,16 +131,14 @@ Host::Host()
         observe(
             Observation{Observation::Kind::Transmit, clock_.seconds(), known ? hostEventId : 0, data, 0, {}});
     });
-    currentHost = this;
+    current_ = this;
 }
 
 Host::~Host() {
-    if (currentHost == this) {
-        currentHost = nullptr;
+    if (current_ == this) {
+        current_ = nullptr;
     }
 }
-
-Host* Host::current() noexcept { return currentHost; }
 
 void Host::buildPanelsTable() {
     putSlot(panels_, 0xB0, &panelsElementListQuery);

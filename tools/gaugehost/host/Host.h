@@ -49,8 +49,9 @@ public:
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
 
-    // The host the C entry points reach; null when none exists.
-    static Host* current() noexcept;
+    // The host the C entry points reach; null when none exists. Inline: every call from a module
+    // starts here.
+    static Host* current() noexcept { return current_; }
 
     // The PANELS table the modules' ImportTable must point at.
     void* panelsTable() noexcept { return panels_.data(); }
@@ -158,6 +159,7 @@ private:
     std::set<std::string> warned_;
     int64_t warnings_ = 0;
     bool logEveryNamedWrite_ = false;
+    static inline Host* current_ = nullptr;
     uint32_t timeOneIn_ = 0; // 0: calls are not timed
     uint32_t sampleState_ = 0x9E3779B9u;
     int64_t timerFloorNanos_ = 0; // the least time between two readings of the clock

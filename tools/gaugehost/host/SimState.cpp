@@ -123,26 +123,6 @@ SimVarId SimState::find(std::string_view name) const {
     return it == index_.end() ? 0 : it->second;
 }
 
-const SimState::Variable* SimState::variable(SimVarId id) const noexcept {
-    if (id <= 0 || static_cast<size_t>(id) > variables_.size()) {
-        return nullptr;
-    }
-    return &variables_[static_cast<size_t>(id) - 1];
-}
-
-int SimState::resolveIndex(const Variable& variable, int index) noexcept {
-    if (variable.indexCount == 0) {
-        return 0;
-    }
-    if (index == 0) {
-        return 0; // index 0 of a numbered variable reads its first instance
-    }
-    if (index < 0 || index > variable.indexCount) {
-        return -1;
-    }
-    return index - 1;
-}
-
 double SimState::read(SimVarId id, int index) const {
     const Variable* v = variable(id);
     if (v == nullptr) {

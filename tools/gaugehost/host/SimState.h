@@ -86,11 +86,21 @@ public:
     SimVarId addStoredVariable(std::string_view name, Dimension dimension, std::string_view defaultUnitName,
                                int indexCount, double initial);
     SimVarId find(std::string_view name) const;
-    const Variable* variable(SimVarId id) const noexcept;
+    const Variable* variable(SimVarId id) const noexcept {
+        if (id <= 0 || static_cast<size_t>(id) > variables_.size()) {
+            return nullptr;
+        }
+        return &variables_[static_cast<size_t>(id) - 1];
+    }
     const std::vector<Variable>& variables() const noexcept { return variables_; }
 
     // The instance an index selects, or -1 when the variable has no such instance.
-    static int resolveIndex(const Variable& variable, int index) noexcept;
+    static int resolveIndex(const Variable& variable, int index) noexcept {
+        if (variable.indexCount == 0 || index == 0) {
+            return 0; // index 0 of a numbered variable reads its first instance
+        }
+        return index < 0 || index > variable.indexCount ? -1 : index - 1;
+    }
     // Canonical value; 0.0 for an unknown id or index.
     double read(SimVarId id, int index) const;
     // Sets a canonical value; false when the variable is read-only, unknown or refuses the value.

@@ -161,13 +161,6 @@ UnitId UnitTable::find(std::string_view name) const {
     return it != names_.end() && it->first == key ? it->second : 0;
 }
 
-const UnitDefinition* UnitTable::definition(UnitId id) const noexcept {
-    if (id <= 0 || static_cast<size_t>(id) > units_.size()) {
-        return nullptr;
-    }
-    return &units_[static_cast<size_t>(id) - 1];
-}
-
 uint32_t UnitTable::toBcd(uint32_t decimal, int digits) noexcept {
     uint32_t bcd = 0;
     for (int i = 0; i < digits; ++i) {

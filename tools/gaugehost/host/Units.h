@@ -56,7 +56,10 @@ public:
 
     // The id of a unit name, matched without regard to case or repeated blanks; 0 when unknown.
     UnitId find(std::string_view name) const;
-    const UnitDefinition* definition(UnitId id) const noexcept;
+    const UnitDefinition* definition(UnitId id) const noexcept {
+        return id <= 0 || static_cast<size_t>(id) > units_.size() ? nullptr
+                                                                  : &units_[static_cast<size_t>(id) - 1];
+    }
 
     // The canonical value expressed in `unit`. Booleans and BCD encodings apply to any dimension;
     // a linear unit of another dimension than the variable's is not converted (the caller decides).

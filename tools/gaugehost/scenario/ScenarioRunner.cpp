@@ -548,59 +548,67 @@ bool ScenarioRunner::done() const noexcept {
 }
 
 void ScenarioRunner::frame() {
-    TimedStretch frameTime(result_.frameNanos);
+    // The stretches of the frame are timed end to end, one clock reading between two of them: a
+    // reading costs some tens of nanoseconds here.
+    const int64_t frameStart = wallNanos();
     VirtualClock& clock = host_.clock();
     clock.setFrame(frame_, frameRate_);
     const double now = clock.seconds();
     host_.log().setClock(now, frame_);
     CrashReporter::setFrame(frame_);
 
+    const size_t firstOp = nextOp_;
     while (nextOp_ < ops_.size() && ops_[nextOp_].at <= now + epsilon) {
         apply(ops_[nextOp_++]);
     }
+    int64_t mark = nextOp_ != firstOp ? wallNanos() : frameStart;
     if (frame_ > 0 && !paused_) {
-        TimedStretch time(result_.stepNanos);
         host_.state().step(1.0 / frameRate_);
+        const int64_t stepped = wallNanos();
+        result_.stepNanos += stepped - mark;
+        mark = stepped;
     }
-    {
-        TimedStretch time(result_.moduleCallNanos);
-        for (auto& module : modules_) {
-            module->serviceAll(host::PANEL_SERVICE_PRE_UPDATE);
-            if (scenario_.extraServices) {
-                module->serviceAll(host::PANEL_SERVICE_POST_UPDATE);
-            }
-        }
-        host_.simConnect().deliverPending();
-        for (auto& module : modules_) {
-            module->preDrawAll();
+    for (auto& module : modules_) {
+        module->serviceAll(host::PANEL_SERVICE_PRE_UPDATE);
+        if (scenario_.extraServices) {
+            module->serviceAll(host::PANEL_SERVICE_POST_UPDATE);
         }
     }
+    host_.simConnect().deliverPending();
+    for (auto& module : modules_) {
+        module->preDrawAll();
+    }
+    const int64_t drawn = wallNanos();
+    result_.moduleCallNanos += drawn - mark;
+    mark = drawn;
     due_.clear();
     screenshotsDue_.takeDue(now, epsilon, due_);
+    int64_t screenshotTime = 0;
     for (const size_t i : due_) {
         if (scenario_.screenshots) {
-            const int64_t start = wallNanos();
             takeScreenshot(scenario_.screenshotsAt[i]);
-            const int64_t spent = wallNanos() - start;
-            result_.screenshotNanos += spent;
-            result_.frameNanos -= spent;
+            const int64_t taken = wallNanos();
+            screenshotTime += taken - mark;
+            mark = taken;
         }
     }
-    {
-        TimedStretch time(result_.checkNanos);
-        sampleWindows(now);
-        due_.clear();
-        expectationsDue_.takeDue(now, epsilon, due_);
-        for (const size_t i : due_) {
-            expectationChecked_[i] = true;
-            check(scenario_.expectations[i]);
-        }
+    sampleWindows(now);
+    due_.clear();
+    expectationsDue_.takeDue(now, epsilon, due_);
+    for (const size_t i : due_) {
+        expectationChecked_[i] = true;
+        check(scenario_.expectations[i]);
     }
+    int64_t frameEnd = wallNanos();
+    result_.checkNanos += frameEnd - mark;
     result_.frames = frame_ + 1;
     result_.virtualSeconds = now;
     if (progress_) {
-        progress_->update(now, static_cast<double>(wallNanos() - wallStart_) * 1e-9);
+        progress_->update(now, static_cast<double>(frameEnd - wallStart_) * 1e-9);
+        frameEnd = wallNanos();
     }
+    result_.screenshotNanos += screenshotTime;
+    result_.frameNanos += frameEnd - frameStart - screenshotTime;
     ++frame_;
 }
 
