@@ -41,8 +41,6 @@ public:
 
     Status setTextRenderingHint(TextRenderingHint hint);
     TextRenderingHint textRenderingHint() const noexcept { return textRenderingHint_; }
-    // The settings that change what later calls draw, as set so far (also while recording).
-    const DrawingState& drawingState() const noexcept { return state_; }
     Status setCompositingMode(CompositingMode mode);
     Status setCompositingQuality(CompositingQuality quality);
     Status setSmoothingMode(SmoothingMode mode);
@@ -84,7 +82,6 @@ public:
     // Ends the recording. False when the record overflowed and what it held then failed to draw: the
     // calls recorded before the overflow had been told they succeeded.
     bool stopRecording() noexcept;
-    bool recording() const noexcept { return recording_ != nullptr; }
     // Draws the record's calls in order; the first failing one ends the replay and its status is
     // returned (lastStatus() is left alone). A cached bitmap or image whose pixels changed since it was
     // recorded, or image attributes changed since, fail it with WrongState.
