@@ -2,6 +2,8 @@
 // One lighting texture in three forms: the file's pixels as 16-bit lanes, the same lanes scaled to a
 // brightness level, and a DIB section in a memory device context that the gauge copies from. 16-bit
 // lanes let full brightness halve exactly (255 is kept as 256) and two textures add before the clamp.
+// The file's bytes are kept too: the gauges dim from them straight into the surface in one pass with
+// the same arithmetic (presentAtLevel, presentSumAtLevels), reading half the memory of the lanes.
 #include "illumination/SimpleBitmapDIB.h"
 #include "platform/gdi/Gdi.h"
 
