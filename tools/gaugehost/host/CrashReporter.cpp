@@ -76,12 +76,14 @@ void CrashReporter::enter(const char* module, const char* gauge, const char* cal
     context.call = call;
     context.service = service;
     context.inside = true;
+    currentModule_ = module;
 }
 
-void CrashReporter::leave() noexcept { context.inside = false; }
+void CrashReporter::leave() noexcept {
+    context.inside = false;
+    currentModule_ = nullptr;
+}
 
 void CrashReporter::setFrame(int64_t frame) noexcept { context.frame = frame; }
-
-const char* CrashReporter::currentModule() noexcept { return context.inside ? context.module : nullptr; }
 
 } // namespace gaugehost

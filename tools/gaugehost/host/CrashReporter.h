@@ -13,8 +13,12 @@ public:
     static void enter(const char* module, const char* gauge, const char* call, int service) noexcept;
     static void leave() noexcept;
     static void setFrame(int64_t frame) noexcept;
-    // The module (file name) the host is calling into now, or null between calls.
-    static const char* currentModule() noexcept;
+    // The module (file name) the host is calling into now, or null between calls. Inline: the host
+    // asks at every named-variable call from a module.
+    static const char* currentModule() noexcept { return currentModule_; }
+
+private:
+    static inline const char* currentModule_ = nullptr;
 };
 
 // Marks one call into a module for the crash report.
