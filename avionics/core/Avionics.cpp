@@ -253,6 +253,7 @@ void Avionics::createSurface(GaugeSurface gauge, void* deviceContext) {
         // A new context holds none of the pictures drawn on the old one.
         (gauge == GaugeSurface::Avionics ? avionicsRepaint_ : lightmapRepaint_).forget();
     }
+    setRepaintSkipping(repaintSkipping()); // the new context learns whether its pixels are kept
     // The copies of the background and the clock's face for the new surface are made here, after
     // install, so that no frame has to.
     if (!backgroundRendered_ || deviceContext == nullptr) {
@@ -288,6 +289,12 @@ void Avionics::drawLightmap() {
 void Avionics::setRepaintSkipping(bool on) noexcept {
     avionicsRepaint_.setSkipping(on);
     lightmapRepaint_.setSkipping(on);
+    // The same condition lets a background copy restore only what was drawn over the last one.
+    for (gfx::Graphics* surface : {avionicsSurface_.get(), lightmapSurface_.get()}) {
+        if (surface != nullptr) {
+            surface->setSurfaceKeptBetweenDraws(on);
+        }
+    }
 }
 
 void Avionics::forgetRepaints() noexcept {

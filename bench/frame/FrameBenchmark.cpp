@@ -243,7 +243,8 @@ BENCHMARK(BM_UpdateAndPollReadFloor)->Iterations(FLIGHT_FRAMES);
 
 // One full repaint that draws: the cached background, the clock and the powered devices, recorded and
 // drawn. The record of the previous repaint is forgotten at every iteration, as nothing changes
-// between them and an unchanged repaint would draw nothing (BM_RepaintUnchanged).
+// between them and an unchanged repaint would draw nothing (BM_RepaintUnchanged). The context keeps
+// its surface, as in flight: the background copy restores what the previous repaint drew over.
 void BM_Repaint(benchmark::State& state) {
     InstalledFrame& f = installed();
     const uint64_t before = testing_support::allocationCount();
@@ -259,6 +260,24 @@ void BM_Repaint(benchmark::State& state) {
         static_cast<double>(f.frame.skippedRepaints(avionics::GaugeSurface::Avionics) - skippedBefore);
 }
 BENCHMARK(BM_Repaint);
+
+// The same repaint where the context knows nothing of its pixels, as on its first repaint: telling it
+// again that its surface is kept (which also forgets the record) makes the background a whole copy.
+void BM_RepaintFirst(benchmark::State& state) {
+    InstalledFrame& f = installed();
+    const uint64_t before = testing_support::allocationCount();
+    const uint64_t skippedBefore = f.frame.skippedRepaints(avionics::GaugeSurface::Avionics);
+    for (auto _ : state) {
+        Avionics::redrawCount = 1;
+        f.frame.setRepaintSkipping(true);
+        f.frame.drawAvionics();
+        benchmark::DoNotOptimize(f.pixels.data());
+    }
+    state.counters["allocations"] = static_cast<double>(testing_support::allocationCount() - before);
+    state.counters["skipped"] =
+        static_cast<double>(f.frame.skippedRepaints(avionics::GaugeSurface::Avionics) - skippedBefore);
+}
+BENCHMARK(BM_RepaintFirst);
 
 // A repaint with nothing changed since the previous one: the draw code recorded, nothing drawn.
 void BM_RepaintUnchanged(benchmark::State& state) {

@@ -21,6 +21,8 @@ Status setCompositingQuality(native::Graphics* graphics, CompositingQuality qual
 Status setSmoothingMode(native::Graphics* graphics, SmoothingMode mode);
 Status setInterpolationMode(native::Graphics* graphics, InterpolationMode mode);
 Status clear(native::Graphics* graphics, Argb colour);
+// Whether only this context writes its surface between draws (see Graphics); off when made.
+void setSurfaceKeptBetweenDraws(native::Graphics* graphics, bool kept) noexcept;
 Status drawString(native::Graphics* graphics, const char16_t* text, int32_t length, const native::Font* font,
                   const RectF& layout, const native::StringFormat* format, const native::Brush* brush);
 Status drawImage(native::Graphics* graphics, native::Image* image, float x, float y);

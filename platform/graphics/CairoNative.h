@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -59,6 +60,64 @@ struct Graphics {
         drawnTop = std::min(drawnTop, from);
         drawnBottom = std::max(drawnBottom, to);
     }
+    // Where the host keeps the surface's pixels between draws, the tiles drawn on since the last
+    // opaque copy of a cached bitmap over the whole surface: copying the same bitmap to the same place
+    // again restores those tiles only, every other pixel still holding it. Every write to the pixels
+    // marks the tiles it may touch (or all of them). Surfaces larger than the map copy in full.
+    static constexpr int32_t TILE = 32;
+    static constexpr int32_t TILE_WORDS = 2; // 64-bit words of a tile row
+    static constexpr int32_t MAX_TILE_COLUMNS = TILE_WORDS * 64;
+    static constexpr int32_t MAX_TILE_ROWS = 128;
+    uint64_t drawnTiles[MAX_TILE_ROWS][TILE_WORDS] = {};
+    bool surfaceKept = false;
+    // The last whole-surface copy, valid only while the surface has been kept since: the bitmap's
+    // contents (CachedBitmap::contentSerial) and its top left corner.
+    bool lastCopyValid = false;
+    uint64_t lastCopyContent = 0;
+    int32_t lastCopyX = 0;
+    int32_t lastCopyY = 0;
+    int32_t surfaceWidth = 0;
+    int32_t surfaceHeight = 0;
+
+    // Marks the tiles that pixels [left, right) x [top, bottom) lie in, cut to the surface.
+    void drewBox(int64_t left, int64_t top, int64_t right, int64_t bottom) noexcept {
+        left = std::max<int64_t>(left, 0);
+        top = std::max<int64_t>(top, 0);
+        right = std::min<int64_t>(right, surfaceWidth);
+        bottom = std::min<int64_t>(bottom, surfaceHeight);
+        if (left >= right || top >= bottom) {
+            return;
+        }
+        drewRows(top, bottom);
+        const int64_t firstColumn = left / TILE;
+        const int64_t endColumn = std::min<int64_t>((right + TILE - 1) / TILE, MAX_TILE_COLUMNS);
+        const int64_t endRow = std::min<int64_t>((bottom + TILE - 1) / TILE, MAX_TILE_ROWS);
+        for (int64_t row = top / TILE; row < endRow; ++row) {
+            for (int64_t column = firstColumn; column < endColumn; ++column) {
+                drawnTiles[row][column / 64] |= uint64_t{1} << (column % 64);
+            }
+        }
+    }
+    // Conservative box of a shape in floating-point pixels: grown by `margin` whole pixels for
+    // anti-aliasing and rounding, and safe for any finite or infinite value.
+    void drewArea(double left, double top, double right, double bottom, double margin) noexcept {
+        if (std::isnan(left) || std::isnan(top) || std::isnan(right) || std::isnan(bottom)) {
+            drewEverything();
+            return;
+        }
+        const auto toPixel = [](double value) {
+            return static_cast<int64_t>(std::clamp(value, -1.0e9, 1.0e9));
+        };
+        drewBox(toPixel(std::floor(std::min(left, right) - margin)),
+                toPixel(std::floor(std::min(top, bottom) - margin)),
+                toPixel(std::ceil(std::max(left, right) + margin)),
+                toPixel(std::ceil(std::max(top, bottom) + margin)));
+    }
+    void drewEverything() noexcept { drewBox(0, 0, surfaceWidth, surfaceHeight); }
+    // Whether the tiles of this surface fit the map.
+    bool tilesFit() const noexcept {
+        return surfaceWidth <= MAX_TILE_COLUMNS * TILE && surfaceHeight <= MAX_TILE_ROWS * TILE;
+    }
     TextRenderingHint textHint = TextRenderingHint::SystemDefault;
     CompositingMode compositingMode = CompositingMode::SourceOver;
     CompositingQuality compositingQuality = CompositingQuality::Default;
@@ -69,6 +128,8 @@ struct Graphics {
 struct CachedBitmap {
     cairo_surface_t* surface = nullptr; // ARGB32, the format of the surfaces it is drawn on
     uint64_t graphicsSerial = 0;
+    // Identifies the pixels: new at every creation and refresh, never reused.
+    uint64_t contentSerial = 0;
     bool opaque = false; // every pixel fully opaque: drawing it is a plain copy
 };
 

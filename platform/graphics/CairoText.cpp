@@ -142,7 +142,7 @@ public:
                 pen += image.advance;
             }
             const Box drawn = cut(inked);
-            graphics_.drewRows(drawn.top, drawn.bottom);
+            graphics_.drewBox(drawn.left, drawn.top, drawn.right, drawn.bottom);
             if (opaque_) {
                 prefetch(drawn);
             }
@@ -218,6 +218,7 @@ private:
         if (inside.left >= inside.right || inside.top >= inside.bottom) {
             return;
         }
+        graphics_.drewBox(inside.left, inside.top, inside.right, inside.bottom);
         pixman_image_composite32(op_, brush_.solid, mask, graphics_.pixels, 0, 0, inside.left - area.left,
                                  inside.top - area.top, inside.left, inside.top, inside.right - inside.left,
                                  inside.bottom - inside.top);

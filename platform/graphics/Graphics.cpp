@@ -101,6 +101,12 @@ Graphics::~Graphics() {
     }
 }
 
+void Graphics::setSurfaceKeptBetweenDraws(bool kept) noexcept {
+    if (native_ != nullptr) {
+        backend::setSurfaceKeptBetweenDraws(native_, kept);
+    }
+}
+
 Status Graphics::record(Status status) noexcept {
     if (status != Status::Ok) {
         lastStatus_ = status;

@@ -38,6 +38,9 @@ public:
     bool isAvailable() const noexcept { return native_ != nullptr; }
     Status lastStatus() const noexcept { return lastStatus_; }
     native::Graphics* native() const noexcept { return native_; }
+    // Whether nothing but this context writes its surface's pixels between draws (off by default):
+    // then a repeated opaque background copy need only restore what was drawn over it.
+    void setSurfaceKeptBetweenDraws(bool kept) noexcept;
 
     Status setTextRenderingHint(TextRenderingHint hint);
     TextRenderingHint textRenderingHint() const noexcept { return textRenderingHint_; }

@@ -24,10 +24,14 @@ namespace gfx::backend {
 namespace {
 
 constexpr double PIXEL_CENTRE = 0.5;
+// What cairo may touch around a shape's or picture's exact bounds: its anti-aliased edge, the half
+// pixel shift and rounding, with room to spare.
+constexpr double SHAPE_MARGIN = 2.0;
 
 bool referencePaths = false;
 
 std::atomic<uint64_t> nextGraphicsSerial{1};
+std::atomic<uint64_t> nextContentSerial{1};
 
 void setSourceArgb(cairo_t* cr, Argb colour) {
     cairo_set_source_rgba(cr, ((colour >> 16) & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0,
@@ -92,6 +96,8 @@ Status newGraphics(cairo_surface_t* surface, native::Graphics** graphics) {
         pixman_image_set_repeat(created->alpha, PIXMAN_REPEAT_NORMAL);
     }
     created->serial = nextGraphicsSerial.fetch_add(1);
+    created->surfaceWidth = cairo_image_surface_get_width(surface);
+    created->surfaceHeight = cairo_image_surface_get_height(surface);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE); // GDI+'s default smoothing draws aliased shapes
     *graphics = created;
     return Status::Ok;
@@ -217,6 +223,8 @@ cairo_surface_t* recoloured(const native::ImageAttributes& attributes, cairo_sur
 Status drawScaled(native::Graphics* graphics, cairo_surface_t* source, const RectF& destination,
                   const RectF& region, double alpha) {
     cairo_t* cr = graphics->cr;
+    graphics->drewArea(destination.x, destination.y, double{destination.x} + destination.width,
+                       double{destination.y} + destination.height, SHAPE_MARGIN);
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface(source);
     cairo_matrix_t matrix;
     cairo_matrix_init_translate(&matrix, region.x, region.y);
@@ -295,7 +303,7 @@ bool compositeUnscaled(native::Graphics& graphics, const native::Image& image, c
     cairo_surface_flush(target);
     pixman_image_composite32(copy ? PIXMAN_OP_SRC : PIXMAN_OP_OVER, image.pixels, mask, graphics.pixels,
                              fromX, fromY, 0, 0, left, top, width, height);
-    graphics.drewRows(top, int64_t{top} + height);
+    graphics.drewBox(left, top, int64_t{left} + width, int64_t{top} + height);
     cairo_surface_mark_dirty(target);
     return true;
 }
@@ -335,9 +343,47 @@ template <typename CopyRows> void copyWholeSurface(native::Graphics& graphics, c
     }
 }
 
-// Copies the rows of an opaque ARGB32 picture into the surface with its top left corner at (x, y),
-// cut to the surface.
-void copyOpaque(native::Graphics& graphics, cairo_surface_t* picture, int32_t x, int32_t y) {
+// Copies, for each run of drawn tiles in a row of tiles, the picture's pixels under them: the rest of
+// the surface still holds the picture. The picture covers the surface (x, y <= 0).
+void copyDrawnTiles(native::Graphics& graphics, const unsigned char* from, std::ptrdiff_t fromStride,
+                    int64_t x, int64_t y) {
+    constexpr int32_t TILE = native::Graphics::TILE;
+    auto* to = reinterpret_cast<unsigned char*>(pixman_image_get_data(graphics.pixels));
+    const std::ptrdiff_t toStride = pixman_image_get_stride(graphics.pixels);
+    const int64_t width = graphics.surfaceWidth;
+    const int64_t height = graphics.surfaceHeight;
+    const int64_t tileRows = (height + TILE - 1) / TILE;
+    const int64_t tileColumns = (width + TILE - 1) / TILE;
+    const auto drawn = [&](int64_t row, int64_t column) {
+        return ((graphics.drawnTiles[row][column / 64] >> (column % 64)) & 1u) != 0;
+    };
+    for (int64_t row = 0; row < tileRows; ++row) {
+        const int64_t firstLine = row * TILE;
+        const int64_t endLine = std::min(height, firstLine + TILE);
+        for (int64_t column = 0; column < tileColumns;) {
+            if (!drawn(row, column)) {
+                ++column;
+                continue;
+            }
+            const int64_t first = column;
+            while (column < tileColumns && drawn(row, column)) {
+                ++column;
+            }
+            const int64_t left = first * TILE;
+            const int64_t right = std::min(width, column * TILE);
+            const auto bytes = static_cast<std::size_t>(right - left) * 4;
+            for (int64_t line = firstLine; line < endLine; ++line) {
+                std::memcpy(to + line * toStride + left * 4, from + (line - y) * fromStride + (left - x) * 4,
+                            bytes);
+            }
+        }
+    }
+}
+
+// Copies the rows of an opaque ARGB32 picture (its pixels identified by `content`; 0 when they have
+// no identity) into the surface with its top left corner at (x, y), cut to the surface.
+void copyOpaque(native::Graphics& graphics, cairo_surface_t* picture, uint64_t content, int32_t x,
+                int32_t y) {
     const int64_t surfaceWidth = pixman_image_get_width(graphics.pixels);
     const int64_t surfaceHeight = pixman_image_get_height(graphics.pixels);
     const int64_t left = std::max<int64_t>(x, 0);
@@ -355,6 +401,24 @@ void copyOpaque(native::Graphics& graphics, cairo_surface_t* picture, int32_t x,
     const std::ptrdiff_t toStride = pixman_image_get_stride(graphics.pixels);
     const unsigned char* from = cairo_image_surface_get_data(picture);
     const std::ptrdiff_t fromStride = cairo_image_surface_get_stride(picture);
+    const bool whole = left == 0 && top == 0 && right == surfaceWidth && bottom == surfaceHeight;
+    const bool sameAsLast = whole && content != 0 && graphics.surfaceKept && graphics.lastCopyValid &&
+                            graphics.lastCopyContent == content && graphics.lastCopyX == x &&
+                            graphics.lastCopyY == y && graphics.tilesFit();
+    if (whole) {
+        graphics.lastCopyValid = graphics.surfaceKept && content != 0;
+        graphics.lastCopyContent = content;
+        graphics.lastCopyX = x;
+        graphics.lastCopyY = y;
+    }
+    if (sameAsLast) {
+        copyDrawnTiles(graphics, from, fromStride, x, y);
+        std::memset(graphics.drawnTiles, 0, sizeof graphics.drawnTiles);
+        graphics.drawnTop = 0;
+        graphics.drawnBottom = 0;
+        cairo_surface_mark_dirty(target);
+        return;
+    }
     const auto rowBytes = static_cast<std::size_t>(right - left) * 4;
     if (static_cast<std::size_t>(toStride) == rowBytes && toStride == fromStride && left == x) {
         // Whole rows of the same length on both sides: the rows are blocks.
@@ -364,19 +428,25 @@ void copyOpaque(native::Graphics& graphics, cairo_surface_t* picture, int32_t x,
                             rowBytes * static_cast<std::size_t>(end - first));
             }
         };
-        if (top == 0 && bottom == surfaceHeight) {
+        if (whole) {
             copyWholeSurface(graphics, copyRows);
         } else {
             copyRows(top, bottom);
-            graphics.drewRows(top, bottom);
         }
-        cairo_surface_mark_dirty(target);
-        return;
+    } else {
+        for (int64_t row = top; row < bottom; ++row) {
+            std::memcpy(to + row * toStride + left * 4, from + (row - y) * fromStride + (left - x) * 4,
+                        rowBytes);
+        }
     }
-    for (int64_t row = top; row < bottom; ++row) {
-        std::memcpy(to + row * toStride + left * 4, from + (row - y) * fromStride + (left - x) * 4, rowBytes);
+    if (whole) {
+        // Every pixel is the picture's now: nothing is drawn over it.
+        std::memset(graphics.drawnTiles, 0, sizeof graphics.drawnTiles);
+        graphics.drawnTop = 0;
+        graphics.drawnBottom = 0;
+    } else {
+        graphics.drewBox(left, top, right, bottom);
     }
-    graphics.drewRows(top, bottom);
     cairo_surface_mark_dirty(target);
 }
 
@@ -406,6 +476,7 @@ pixman_image_t* clearedCoverage(native::Graphics& graphics, int32_t width, int32
 // Composites `solid` through the first width x height pixels of the coverage mask at (left, top).
 void compositeCoverage(native::Graphics& graphics, pixman_image_t* solid, int32_t left, int32_t top,
                        int32_t width, int32_t height) {
+    graphics.drewBox(left, top, int64_t{left} + width, int64_t{top} + height);
     cairo_surface_t* target = cairo_get_target(graphics.cr);
     cairo_surface_flush(target);
     const pixman_op_t op =
@@ -441,6 +512,7 @@ uint32_t blendOpaque(uint32_t colour, uint32_t pixel, uint32_t coverage) {
 // (left, top). The boxes' reference path: the direct fill must leave the same pixels.
 void blendThroughCoverage(native::Graphics& graphics, uint32_t colour, int64_t left, int64_t top,
                           int32_t width, int32_t height) {
+    graphics.drewBox(left, top, left + width, top + height);
     cairo_surface_t* target = cairo_get_target(graphics.cr);
     cairo_surface_flush(target);
     const int maskStride = pixman_image_get_stride(graphics.coverage);
@@ -479,7 +551,13 @@ int64_t covered(int64_t from, int64_t to, int64_t pixel) {
 // the share of their area that all boxes together cover, blended once each.
 void fillOpaqueBoxes(native::Graphics& graphics, uint32_t colour, const FixedBox* boxes, int count,
                      int64_t top, int64_t bottom) {
-    graphics.drewRows(top, bottom);
+    int64_t left = INT64_MAX;
+    int64_t right = INT64_MIN;
+    for (int i = 0; i < count; ++i) {
+        left = std::min(left, boxes[i].x1 / FIXED_ONE);
+        right = std::max(right, (boxes[i].x2 + FIXED_ONE - 1) / FIXED_ONE);
+    }
+    graphics.drewBox(left, top, right, bottom);
     cairo_surface_t* target = cairo_get_target(graphics.cr);
     cairo_surface_flush(target);
     auto* pixels = reinterpret_cast<unsigned char*>(pixman_image_get_data(graphics.pixels));
@@ -617,6 +695,12 @@ bool fillFixedBoxes(native::Graphics& graphics, const native::Pen& pen, const Fi
     return true;
 }
 
+// What a stroke may touch beyond the line through its points: the pen's full width (more than half
+// the width times the square root of two a mitred corner reaches) and the shapes' margin.
+double strokeMargin(const native::Pen& pen) {
+    return (pen.width > 0.0f ? std::fabs(static_cast<double>(pen.width)) : 1.0) + SHAPE_MARGIN;
+}
+
 // Half a pen's width in fixed point, as the stroker takes it.
 int64_t halfPenWidth(const native::Pen& pen) { return toFixed((pen.width > 0.0f ? pen.width : 1.0) / 2.0); }
 
@@ -716,6 +800,14 @@ Status setInterpolationMode(native::Graphics* graphics, InterpolationMode mode) 
     return Status::Ok;
 }
 
+void setSurfaceKeptBetweenDraws(native::Graphics* graphics, bool kept) noexcept {
+    if (graphics == nullptr) {
+        return;
+    }
+    graphics->surfaceKept = kept;
+    graphics->lastCopyValid = false; // the pixels may have been written while it was off
+}
+
 Status clear(native::Graphics* graphics, Argb colour) {
     if (graphics == nullptr) {
         return Status::InvalidParameter;
@@ -726,6 +818,7 @@ Status clear(native::Graphics* graphics, Argb colour) {
     cairo_surface_t* target = cairo_get_target(cr);
     cairo_surface_flush(target);
     cairo_surface_mark_dirty(target);
+    graphics->drewEverything();
     const cairo_operator_t previous = cairo_get_operator(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     setSourceArgb(cr, colour);
@@ -741,6 +834,8 @@ Status drawImage(native::Graphics* graphics, native::Image* image, float x, floa
         return Status::InvalidParameter;
     }
     cairo_t* cr = graphics->cr;
+    graphics->drewArea(x, y, x + static_cast<double>(cairo_image_surface_get_width(image->surface)),
+                       y + static_cast<double>(cairo_image_surface_get_height(image->surface)), SHAPE_MARGIN);
     cairo_set_source_surface(cr, image->surface, x, y);
     cairo_pattern_set_filter(cairo_get_source(cr), filterFor(graphics->interpolationMode));
     fillRectangleWithSource(cr, x, y, cairo_image_surface_get_width(image->surface),
@@ -930,7 +1025,8 @@ Status createCachedBitmap(native::Image* image, native::Graphics* graphics, nati
         cairo_surface_destroy(copy);
         return Status::OutOfMemory;
     }
-    *cached = new native::CachedBitmap{copy, graphics->serial, everyPixelOpaque(copy)};
+    *cached = new native::CachedBitmap{copy, graphics->serial, nextContentSerial.fetch_add(1),
+                                       everyPixelOpaque(copy)};
     return Status::Ok;
 }
 
@@ -970,6 +1066,7 @@ Status refreshCachedBitmap(native::Image* image, native::Graphics* graphics, nat
     }
     cairo_surface_mark_dirty(copy->surface);
     copy->graphicsSerial = graphics->serial;
+    copy->contentSerial = nextContentSerial.fetch_add(1);
     copy->opaque = everyPixelOpaque(copy->surface);
     return Status::Ok;
 }
@@ -992,10 +1089,12 @@ Status drawCachedBitmap(native::Graphics* graphics, native::CachedBitmap* cached
     }
     if (cached->opaque) {
         // Opaque pixels replace what is below them whatever the compositing mode: copy the rows.
-        copyOpaque(*graphics, cached->surface, x, y);
+        copyOpaque(*graphics, cached->surface, cached->contentSerial, x, y);
         return Status::Ok;
     }
     cairo_t* cr = graphics->cr;
+    graphics->drewArea(x, y, int64_t{x} + cairo_image_surface_get_width(cached->surface),
+                       int64_t{y} + cairo_image_surface_get_height(cached->surface), SHAPE_MARGIN);
     cairo_set_source_surface(cr, cached->surface, x, y);
     fillRectangleWithSource(cr, x, y, cairo_image_surface_get_width(cached->surface),
                             cairo_image_surface_get_height(cached->surface));
@@ -1040,6 +1139,8 @@ Status drawLine(native::Graphics* graphics, native::Pen* pen, PointF from, Point
         }
     }
     cairo_t* cr = graphics->cr;
+    graphics->drewArea(std::min(from.x, to.x), std::min(from.y, to.y), std::max(from.x, to.x),
+                       std::max(from.y, to.y), strokeMargin(*pen));
     cairo_new_path(cr);
     cairo_move_to(cr, from.x + PIXEL_CENTRE, from.y + PIXEL_CENTRE);
     cairo_line_to(cr, to.x + PIXEL_CENTRE, to.y + PIXEL_CENTRE);
@@ -1081,6 +1182,8 @@ Status drawRectangle(native::Graphics* graphics, native::Pen* pen, const RectF& 
         }
     }
     cairo_t* cr = graphics->cr;
+    graphics->drewArea(rectangle.x, rectangle.y, double{rectangle.x} + rectangle.width,
+                       double{rectangle.y} + rectangle.height, strokeMargin(*pen));
     cairo_new_path(cr);
     cairo_rectangle(cr, rectangle.x + PIXEL_CENTRE, rectangle.y + PIXEL_CENTRE, rectangle.width,
                     rectangle.height);
@@ -1095,6 +1198,8 @@ Status fillRectangle(native::Graphics* graphics, native::Brush* brush, const Rec
         return Status::InvalidParameter;
     }
     cairo_t* cr = graphics->cr;
+    graphics->drewArea(rectangle.x, rectangle.y, double{rectangle.x} + rectangle.width,
+                       double{rectangle.y} + rectangle.height, SHAPE_MARGIN);
     setSourceArgb(cr, brush->colour);
     fillRectangleWithSource(cr, rectangle.x + PIXEL_CENTRE, rectangle.y + PIXEL_CENTRE, rectangle.width,
                             rectangle.height);
@@ -1112,6 +1217,8 @@ Status fillEllipse(native::Graphics* graphics, native::Brush* brush, const RectF
     const double cx = bounds.x + rx + PIXEL_CENTRE;
     const double cy = bounds.y + ry + PIXEL_CENTRE;
     cairo_t* cr = graphics->cr;
+    graphics->drewArea(bounds.x, bounds.y, double{bounds.x} + bounds.width, double{bounds.y} + bounds.height,
+                       SHAPE_MARGIN);
     cairo_new_path(cr);
     cairo_move_to(cr, cx + rx, cy);
     cairo_curve_to(cr, cx + rx, cy + kappa * ry, cx + kappa * rx, cy + ry, cx, cy + ry);
@@ -1248,6 +1355,17 @@ Status fillPolygon(native::Graphics* graphics, native::Brush* brush, const Point
     if (fillSmallConvexPolygon(*graphics, *brush, points, count)) {
         return Status::Ok;
     }
+    double minX = points[0].x;
+    double minY = points[0].y;
+    double maxX = points[0].x;
+    double maxY = points[0].y;
+    for (int32_t i = 1; i < count; ++i) {
+        minX = std::min<double>(minX, points[i].x);
+        minY = std::min<double>(minY, points[i].y);
+        maxX = std::max<double>(maxX, points[i].x);
+        maxY = std::max<double>(maxY, points[i].y);
+    }
+    graphics->drewArea(minX, minY, maxX, maxY, SHAPE_MARGIN);
     cairo_t* cr = graphics->cr;
     cairo_new_path(cr);
     cairo_move_to(cr, points[0].x + PIXEL_CENTRE, points[0].y + PIXEL_CENTRE);

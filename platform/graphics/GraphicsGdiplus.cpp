@@ -123,6 +123,9 @@ Status setInterpolationMode(native::Graphics* graphics, InterpolationMode mode) 
 
 Status clear(native::Graphics* graphics, Argb colour) { return status(GdipGraphicsClear(graphics, colour)); }
 
+// GDI+ copies a cached bitmap itself: nothing to keep.
+void setSurfaceKeptBetweenDraws(native::Graphics* /*graphics*/, bool /*kept*/) noexcept {}
+
 Status drawString(native::Graphics* graphics, const char16_t* text, int32_t length, const native::Font* font,
                   const RectF& layout, const native::StringFormat* format, const native::Brush* brush) {
     const bool empty = text != nullptr && (length == 0 || (length == -1 && text[0] == u'\0'));
