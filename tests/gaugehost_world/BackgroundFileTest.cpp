@@ -5,10 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace gaugehost {
 namespace {
@@ -58,6 +63,54 @@ TEST(BackgroundFileTest, BlocksLandInOrderPlainOrEncoded) {
     EXPECT_FALSE(file.isOpen());
     file.write("after"); // closed: ignored
     EXPECT_EQ(readText(path), expected + "end");
+}
+
+// An encoder that holds the writer until the test lets it go: a disk slower than the caller.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+
+    void release() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            open = true;
+        }
+        opened.notify_all();
+    }
+    static void encode(const void* context, std::string_view block, std::string& text) {
+        auto& gate = *const_cast<Gate*>(static_cast<const Gate*>(context));
+        std::unique_lock<std::mutex> lock(gate.mutex);
+        gate.opened.wait(lock, [&gate] { return gate.open; });
+        text.append(block);
+    }
+};
+
+TEST(BackgroundFileTest, ACallerAheadOfTheDiskWaitsForABlockInsteadOfMakingOne) {
+    const fs::path path = testing_host::scratchFolder() / "slow.txt";
+    constexpr size_t blockBytes = 64 * 1024;
+    BackgroundFile file;
+    file.prepareBlocks(BackgroundFile::mostSpare, blockBytes);
+    std::string error;
+    ASSERT_TRUE(file.open(path.string(), error)) << error;
+    Gate gate;
+    std::string expected;
+    for (size_t i = 0; i < BackgroundFile::mostSpare; ++i) { // every spare block handed over
+        std::string block = file.spareBlock();
+        ASSERT_GE(block.capacity(), blockBytes);
+        block += std::to_string(i);
+        expected += block;
+        file.write(std::move(block), &Gate::encode, &gate);
+    }
+    // None spare and the writer held: the next block is one that comes back, not a new small one.
+    auto next = std::async(std::launch::async, [&file] { return file.spareBlock(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    gate.release();
+    const std::string block = next.get();
+    EXPECT_GE(block.capacity(), blockBytes);
+    EXPECT_TRUE(block.empty());
+    EXPECT_TRUE(file.close());
+    EXPECT_EQ(readText(path), expected);
 }
 
 TEST(BackgroundFileTest, FailuresAreTold) {

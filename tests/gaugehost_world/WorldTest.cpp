@@ -284,9 +284,10 @@ TEST_F(WorldTest, FramesDoNotAllocate) {
     named("ApDisableAileron", 1.0);
     named("AileronPosition", -5.0);
     fly(2.0); // first rows, the trace file opened
-    const uint64_t before = testing_support::allocationCount();
+    // The frames' own allocations: the trace's file is encoded and written on a thread of its own.
+    const uint64_t before = testing_support::allocationCountOnThisThread();
     fly(50.0);
-    EXPECT_EQ(testing_support::allocationCount() - before, 0u);
+    EXPECT_EQ(testing_support::allocationCountOnThisThread() - before, 0u);
     EXPECT_GE(world.recorder().trace().rowCount(), 500u); // every 0.1 s
 }
 

@@ -16,8 +16,13 @@ namespace {
 
 std::atomic<uint64_t> gAllocations{0};
 std::atomic<uint64_t> gReleases{0};
+// Constant-initialised, so reading it from inside the allocator needs no allocation of its own.
+thread_local uint64_t tAllocations = 0;
 
-void noteAllocation() noexcept { gAllocations.fetch_add(1, std::memory_order_relaxed); }
+void noteAllocation() noexcept {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    ++tAllocations;
+}
 void noteRelease(const void* memory) noexcept {
     if (memory != nullptr) {
         gReleases.fetch_add(1, std::memory_order_relaxed);
@@ -127,6 +132,7 @@ void* newAligned(std::size_t size, std::align_val_t alignment) {
 
 namespace testing_support {
 uint64_t allocationCount() noexcept { return gAllocations.load(std::memory_order_relaxed); }
+uint64_t allocationCountOnThisThread() noexcept { return tAllocations; }
 uint64_t releaseCount() noexcept { return gReleases.load(std::memory_order_relaxed); }
 } // namespace testing_support
 

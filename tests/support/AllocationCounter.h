@@ -10,6 +10,9 @@ namespace testing_support {
 
 // Calls that handed out or moved memory since the program started.
 uint64_t allocationCount() noexcept;
+// The calls of allocationCount() made by the calling thread: for code that hands work to threads
+// of its own (a file written in the background), whose allocations are not the caller's.
+uint64_t allocationCountOnThisThread() noexcept;
 // Calls that gave memory back (free of a non-null pointer, delete) since the program started.
 uint64_t releaseCount() noexcept;
 

@@ -45,7 +45,11 @@ void BackgroundFile::write(std::string block, Encoder encoder, const void* conte
 }
 
 std::string BackgroundFile::spareBlock() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
+    // A caller ahead of the disk (a flight in virtual time runs far faster than files are written)
+    // waits for a block in flight to come back rather than making a new one: the frames allocate
+    // nothing however slow the writing is.
+    done_.wait(lock, [this] { return !spare_.empty() || waiting_ == 0; });
     if (spare_.empty()) {
         return {};
     }

@@ -39,7 +39,8 @@ public:
     // Writes the block after every block handed over before: as it is, or what `encoder` makes of
     // it. The string is taken, not copied. Nothing happens when the file is not open.
     void write(std::string block, Encoder encoder = nullptr, const void* context = nullptr);
-    // An empty string with the memory of a block written before, when there is one.
+    // An empty string with the memory of a block written before: while blocks are still being
+    // written and none is spare, it waits for one; empty memory only when none exists.
     std::string spareBlock();
     // Makes `count` blocks of `bytes` for spareBlock() now, their memory touched (open or not): a
     // fresh page costs a caller more than its block's writing.
