@@ -351,10 +351,26 @@ int32_t Host::registerNamedVariable(const char* name) {
     return id;
 }
 
+// The warnings of the modules' every-frame calls, out of line: built in place, their texts would
+// make every call set up a large stack frame.
+void Host::warnNeverGivenOut(const char* key, const char* what, int32_t id) {
+    warnOnce(key + std::to_string(id), what + std::string(" never given out: ") + std::to_string(id));
+}
+
+void Host::warnNoIndex(const SimState::Variable& variable, int32_t index) {
+    warnOnce("index " + variable.name + std::to_string(index),
+             variable.name + " has no index " + std::to_string(index));
+}
+
+void Host::warnNotConverted(const SimState::Variable& variable, const UnitDefinition& unit) {
+    warnOnce("dimension " + variable.name + unit.name,
+             variable.name + " (" + dimensionName(variable.dimension) + ") read in \"" + unit.name + "\" (" +
+                 dimensionName(unit.dimension) + "); not converted");
+}
+
 double Host::getNamedVariableValue(int32_t id) {
     if (!named_.valid(id)) {
-        warnOnce("get named " + std::to_string(id),
-                 "get_named_variable_value of an id never given out: " + std::to_string(id));
+        warnNeverGivenOut("get named ", "get_named_variable_value of an id", id);
         return 0.0;
     }
     named_.noteRead(id, CrashReporter::currentModule());
@@ -363,8 +379,7 @@ double Host::getNamedVariableValue(int32_t id) {
 
 void Host::setNamedVariableValue(int32_t id, double value) {
     if (!named_.valid(id)) {
-        warnOnce("set named " + std::to_string(id),
-                 "set_named_variable_value of an id never given out: " + std::to_string(id));
+        warnNeverGivenOut("set named ", "set_named_variable_value of an id", id);
         return;
     }
     const double old = named_.get(id);
@@ -413,8 +428,7 @@ double Host::readVariable(SimVarId variableId, UnitId unitId, int32_t index) {
 double Host::readVariable(const SimState::Variable& variable, UnitId unitId, int32_t index) {
     const int instance = SimState::resolveIndex(variable, index);
     if (instance < 0) {
-        warnOnce("index " + variable.name + std::to_string(index),
-                 variable.name + " has no index " + std::to_string(index));
+        warnNoIndex(variable, index);
         return 0.0;
     }
     const double canonical = variable.get(instance);
@@ -432,17 +446,14 @@ double Host::readVariable(const SimState::Variable& variable, UnitId unitId, int
         // A plain number reads the variable in its own default unit (scaled for "percent" and the like).
         return UnitTable::fromCanonical(*defaultUnit, canonical) * unit->scale;
     }
-    warnOnce("dimension " + variable.name + unit->name,
-             variable.name + " (" + dimensionName(variable.dimension) + ") read in \"" + unit->name + "\" (" +
-                 dimensionName(unit->dimension) + "); not converted");
+    warnNotConverted(variable, *unit);
     return UnitTable::fromCanonical(*defaultUnit, canonical);
 }
 
 double Host::aircraftVarget(int32_t variable, int32_t unit, int32_t index) {
     const SimState::Variable* known = state_.variable(variable);
     if (known == nullptr) {
-        warnOnce("varget " + std::to_string(variable),
-                 "aircraft_varget of a variable id never given out: " + std::to_string(variable));
+        warnNeverGivenOut("varget ", "aircraft_varget of a variable id", variable);
         return 0.0;
     }
     return readVariable(*known, unit, index);

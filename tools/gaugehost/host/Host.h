@@ -142,6 +142,9 @@ public:
     SimConnectServer::RaiseResult raiseHostEvent(uint32_t eventId, uint32_t data, const char* source);
 
 private:
+    void warnNeverGivenOut(const char* key, const char* what, int32_t id);
+    void warnNoIndex(const SimState::Variable& variable, int32_t index);
+    void warnNotConverted(const SimState::Variable& variable, const UnitDefinition& unit);
     void buildPanelsTable();
     void observe(Observation observation);
     std::string applyHostEvent(uint32_t eventId, uint32_t data);
