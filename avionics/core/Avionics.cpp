@@ -253,7 +253,9 @@ void Avionics::createSurface(GaugeSurface gauge, void* deviceContext) {
         // A new context holds none of the pictures drawn on the old one.
         (gauge == GaugeSurface::Avionics ? avionicsRepaint_ : lightmapRepaint_).forget();
     }
-    setRepaintSkipping(repaintSkipping()); // the new context learns whether its pixels are kept
+    if (const auto& surface = gauge == GaugeSurface::Avionics ? avionicsSurface_ : lightmapSurface_) {
+        surface->setSurfaceKeptBetweenDraws(repaintSkipping());
+    }
     // The copies of the background and the clock's face for the new surface are made here, after
     // install, so that no frame has to.
     if (!backgroundRendered_ || deviceContext == nullptr) {
