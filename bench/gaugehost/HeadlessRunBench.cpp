@@ -24,6 +24,7 @@
 //   calls_per_frame  calls from the modules into the host (0 where not timed)
 // perf gives the same split without timing anything: record the bench with call graphs and count the
 // samples under ScenarioRunner::frame whose innermost gaugehost or module frame is gaugehost's.
+#include "bench/support/TemporaryFolder.h"
 #include "tools/gaugehost/host/Host.h"
 #include "tools/gaugehost/scenario/DefaultScenario.h"
 #include "tools/gaugehost/scenario/ScenarioParser.h"
@@ -55,30 +56,6 @@ constexpr const char* illuminationPath = GAUGEHOST_ILLUMINATION_PATH;
 constexpr const char* zarnPath = "";
 constexpr const char* illuminationPath = "";
 #endif
-
-// A fresh folder per run: several benchmark processes may run at once, and a run that rewrote the
-// textures another run was reading made that run fail or die of SIGBUS.
-class RunFolder {
-public:
-    RunFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "gaugehost-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) {
-            path_ = pattern;
-        }
-    }
-    ~RunFolder() {
-        if (!path_.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(path_, ignored);
-        }
-    }
-    RunFolder(const RunFolder&) = delete;
-    RunFolder& operator=(const RunFolder&) = delete;
-    const std::string& path() const noexcept { return path_; }
-
-private:
-    std::string path_;
-};
 
 // The numbers of one run, as the child process reports them.
 struct RunFigures {
@@ -115,7 +92,7 @@ bool runOnce(Timing timing, bool withWorld, RunFigures& figures, std::string& er
         close(channel[0]);
         RunFigures mine;
         {
-            RunFolder folder; // removed before the child exits
+            bench_support::TemporaryFolder folder("gaugehost-bench"); // removed before the child exits
             if (folder.path().empty()) {
                 std::snprintf(mine.error, sizeof mine.error, "cannot make a temporary folder");
             } else {
@@ -133,7 +110,7 @@ bool runOnce(Timing timing, bool withWorld, RunFigures& figures, std::string& er
                 Scenario scenario =
                     ScenarioParser(&host.state()).parseText(defaultScenarioText(), defaultScenarioName);
                 RunOptions options;
-                options.outDir = folder.path();
+                options.outDir = folder.path().string();
                 options.zarnPath = zarnPath;
                 options.illuminationPath = illuminationPath;
                 options.screenshots = false;

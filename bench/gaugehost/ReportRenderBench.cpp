@@ -2,6 +2,7 @@
 // page's own time (from the navigation's start to two frames painted after the load event), so
 // that Chromium's start-up is left out. The report is made once by gaugehost; each iteration opens
 // it in a fresh Chromium. Manual time: the benchmark's time is the page's, not the process's.
+#include "bench/support/TemporaryFolder.h"
 #include "tests/support/ReportInChromium.h"
 
 #include <benchmark/benchmark.h>
@@ -19,19 +20,18 @@ void BM_ReportLoadAndPaint(benchmark::State& state) {
         state.SkipWithError("headless Chromium is needed: install Debian's chromium (scripts/install-deps)");
         return;
     }
-    char pattern[] = "/tmp/report-bench-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) {
+    const bench_support::TemporaryFolder folder("report-bench");
+    if (folder.path().empty()) {
         state.SkipWithError("no scratch folder");
         return;
     }
-    const fs::path scratch = pattern;
+    const fs::path& scratch = folder.path();
     const fs::path out = scratch / "out";
     const std::string run = "'" + std::string(GAUGEHOST_EXECUTABLE) + "' -q --no-progress -o '" +
                             out.string() + "' >/dev/null 2>&1";
     fs::path timed;
     if (std::system(run.c_str()) != 0 || !testing_host::writeTimedCopy(out / "report.html", timed)) {
         state.SkipWithError("gaugehost made no report");
-        fs::remove_all(scratch);
         return;
     }
     for (auto _ : state) {
@@ -46,7 +46,6 @@ void BM_ReportLoadAndPaint(benchmark::State& state) {
         state.SetIterationTime(*painted / 1000.0);
     }
     state.counters["report_bytes"] = static_cast<double>(fs::file_size(out / "report.html"));
-    fs::remove_all(scratch);
 }
 BENCHMARK(BM_ReportLoadAndPaint)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 

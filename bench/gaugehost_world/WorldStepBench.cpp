@@ -2,6 +2,7 @@
 // controls and flight model, four receivers with their station search, the trace row (streamed to
 // CSV or kept in memory only) and the watch of state changes. The built-in scenario's navaids, the
 // autopilot's servos in charge, NAV 1 on a VOR-DME and the ADF on an NDB.
+#include "bench/support/TemporaryFolder.h"
 #include "tools/gaugehost/host/Host.h"
 #include "tools/gaugehost/scenario/DefaultScenario.h"
 #include "tools/gaugehost/scenario/ScenarioParser.h"
@@ -26,8 +27,12 @@ void worldFrames(benchmark::State& state, bool csv, double interval) {
     settings.traceCsv = csv;
     settings.report = false;
     settings.traceInterval = interval;
-    const std::string out = (std::filesystem::temp_directory_path() / "gaugehost-world-bench").string();
-    std::filesystem::create_directories(out);
+    const bench_support::TemporaryFolder folder("gaugehost-world-bench");
+    if (folder.path().empty()) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const std::string out = folder.path().string();
     // Room for every frame the benchmark may run, as a run reserves its duration.
     world.configure(settings, scenario, out, 30.0, 3600.0 * 4);
     host.state().nav[0].activeKHz = 113700;

@@ -10,6 +10,7 @@
 // and the gauge's copy of the picture into the host's 32-bit surface (on Linux, the GDI stand-in):
 //   bitBltCopy  reads 3 MiB, writes 4 MiB             -> memcpy of 3.5 MiB
 // The goal is each operation within 1.3 times its memcpy.
+#include "bench/support/TemporaryFolder.h"
 #include "illumination/DimLanes.h"
 #include "illumination/DimmableBitmap.h"
 #include "platform/GaugeHostDC.h"
@@ -33,7 +34,12 @@ constexpr size_t MiB = 1024 * 1024;
 
 // A 1024 x 1024 24-bit texture file with varied bytes, written once for the whole run.
 std::u16string textureFile(const char* name, unsigned seed) {
-    std::string path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/" + name;
+    // The files are read once, at the textures' load; the folder goes when the program ends.
+    static const bench_support::TemporaryFolder folder("illumination-bench");
+    if (folder.path().empty()) {
+        throw std::runtime_error("cannot make a temporary folder");
+    }
+    std::string path = (folder.path() / name).string();
     std::vector<uint8_t> bytes(54 + TEXTURE_BYTES, 0);
     const uint16_t type = 0x4D42;
     const uint32_t offset = 54, infoSize = 40, width = 1024, height = 1024;
