@@ -95,6 +95,8 @@ struct Tools {
     gfx::Font lcd;
     gfx::Font decorated;
     gfx::StringFormat format;
+    // Trailing blanks measured (GDI+'s flag 0x0800): an underline reaches far past the glyphs' ink.
+    gfx::StringFormat trailingBlanks{0x0800};
 };
 
 using Draw = std::function<void(gfx::Graphics&, Tools&)>;
@@ -257,6 +259,11 @@ std::vector<OperationCase> operations() {
         {"TextUnderlinedStruckOut",
          [](gfx::Graphics& g, Tools& t) {
              g.drawString(u"ADF  FRQ", -1, &t.decorated, {5.0f, 110.0f, 0.0f, 0.0f}, nullptr, &t.solid);
+         }},
+        {"TextUnderlineBeyondTheGlyphs",
+         [](gfx::Graphics& g, Tools& t) {
+             g.drawString(u"a                    ", -1, &t.decorated, {3.0f, 3.0f, 0.0f, 0.0f},
+                          &t.trailingBlanks, &t.solid);
          }},
         {"TextMonochrome",
          [](gfx::Graphics& g, Tools& t) {
