@@ -1,5 +1,6 @@
 #include "tools/gaugehost/world/FlightTrace.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -65,10 +66,13 @@ bool FlightTrace::due(double seconds) const noexcept {
 }
 
 void FlightTrace::addRow(double seconds, std::span<const double> values) {
+    addRowWith(seconds, [values](std::span<double> row) {
+        std::copy_n(values.begin(), std::min(values.size(), row.size()), row.begin());
+    });
+}
+
+void FlightTrace::rowAdded(double seconds) {
     times_.push_back(seconds);
-    for (size_t i = 0; i < columns_.size(); ++i) {
-        values_.push_back(i < values.size() ? values[i] : std::numeric_limits<double>::quiet_NaN());
-    }
     lastRow_ = seconds;
     if (csv_.isOpen()) {
         addToBlock(times_.size() - 1);

@@ -7,6 +7,7 @@
 #include "tools/gaugehost/system/BackgroundFile.h"
 
 #include <cstddef>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -40,6 +41,14 @@ public:
     bool due(double seconds) const noexcept;
     // Adds a row; `values` has one value per column after "time" (missing ones read as NaN).
     void addRow(double seconds, std::span<const double> values);
+    // Adds a row whose values `fill(std::span<double>)` writes in place, one per column after
+    // "time" (those it leaves read as NaN): a row taken every frame is not copied on its way in.
+    template <typename Fill> void addRowWith(double seconds, Fill&& fill) {
+        const size_t first = values_.size();
+        values_.resize(first + columns_.size(), std::numeric_limits<double>::quiet_NaN());
+        fill(std::span<double>(values_.data() + first, columns_.size()));
+        rowAdded(seconds);
+    }
 
     // The CSV's first column, the virtual time in seconds; not one of columns().
     static constexpr const char* timeColumn = "time";
@@ -62,6 +71,8 @@ private:
     // Each block wakes the file's thread: rows go some hundreds of kilobytes at a time.
     static constexpr size_t rowsPerBlock = 1024;
 
+    // The row's time, after its values: the interval and the file follow it.
+    void rowAdded(double seconds);
     size_t blockCapacity() const noexcept { return rowsPerBlock * (columns_.size() + 1) * sizeof(double); }
     // Adds a row to the block for the file, and hands the block over when full.
     void addToBlock(size_t row);

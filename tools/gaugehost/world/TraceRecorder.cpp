@@ -34,7 +34,6 @@ TraceRecorder::TraceRecorder(SimState& state, NamedVariables& named, const Aircr
         decimals.push_back(column.decimals);
     }
     trace_.setDecimals(std::move(decimals));
-    row_.resize(columns_.size());
     addWatches();
 }
 
@@ -156,10 +155,11 @@ void TraceRecorder::sample(double seconds) {
     if (!trace_.due(seconds)) {
         return;
     }
-    for (size_t i = 0; i < columns_.size(); ++i) {
-        row_[i] = columns_[i].read();
-    }
-    trace_.addRow(seconds, row_);
+    trace_.addRowWith(seconds, [this](std::span<double> row) {
+        for (size_t i = 0; i < columns_.size(); ++i) {
+            row[i] = columns_[i].read();
+        }
+    });
 }
 
 } // namespace gaugehost::world

@@ -55,7 +55,6 @@ private:
     const ReceiverLink& receivers_;
     std::vector<Column> columns_;
     FlightTrace trace_;
-    std::vector<double> row_;
     std::vector<Watch> watches_;
     std::vector<ReportEvent> events_;
 };
