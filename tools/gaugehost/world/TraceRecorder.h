@@ -7,7 +7,8 @@
 #include "tools/gaugehost/report/FlightReport.h"
 #include "tools/gaugehost/world/FlightTrace.h"
 
-#include <functional>
+#include <concepts>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -31,13 +32,31 @@ public:
     void sample(double seconds);
 
 private:
+    // What a column or a watch reads, as a plain function and the ids it needs: a row every frame
+    // makes some sixty such reads, each one call through a pointer, where a std::function's wrapper
+    // (and, for a watch, a second one inside it) cost more than the read itself.
+    struct Reader {
+        using Read = double (*)(const TraceRecorder& recorder, const Reader& reader);
+        // A captureless lambda taking the recorder and the reader.
+        template <typename Function>
+        requires std::convertible_to<Function, Read> Reader(Function function) : read(function) {}
+        Reader(Read function, int32_t variable, int index, double factor)
+            : read(function), id(variable), instance(index), scale(factor) {}
+        double operator()(const TraceRecorder& recorder) const { return read(recorder, *this); }
+
+        Read read;
+        int32_t id = 0; // a simulation variable's or a named variable's
+        int instance = 0;
+        double scale = 1.0;
+    };
     struct Column {
         std::string name;
         int decimals; // in the CSV: the resolution the value needs
-        std::function<double()> read;
+        Reader read;
     };
     struct Watch {
-        std::function<bool()> on;
+        Reader value;
+        bool (*on)(double value);
         const char* becameOn;
         const char* becameOff;
         bool last = false;
@@ -45,8 +64,8 @@ private:
     };
     std::vector<Column> makeColumns();
     void addWatches();
-    std::function<double()> simVar(const char* name, int index, double scale = 1.0) const;
-    std::function<double()> namedVar(const char* name);
+    Reader simVar(const char* name, int index, double scale = 1.0) const;
+    Reader namedVar(const char* name);
     static std::vector<std::string> names(const std::vector<Column>& columns);
 
     SimState& state_;
