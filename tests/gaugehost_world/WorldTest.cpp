@@ -367,9 +367,10 @@ TEST_F(WorldDataSetTest, TheFacilityListGrowsAsTheAircraftFlies) {
 // the frames no allocation either.
 TEST_F(WorldDataSetTest, LookingForStationsThatDoNotJoinDoesNotAllocate) {
     fly(1.0); // the first rows, the trace file opened
-    const uint64_t before = testing_support::allocationCount();
+    // The frames' own allocations: the trace's file is encoded and written on a thread of its own.
+    const uint64_t before = testing_support::allocationCountOnThisThread();
     fly(3 * World::navaidSelectionSeconds);
-    EXPECT_EQ(testing_support::allocationCount() - before, 0u);
+    EXPECT_EQ(testing_support::allocationCountOnThisThread() - before, 0u);
     EXPECT_FALSE(inWorld("NTH"));
 }
 
