@@ -6,6 +6,7 @@
 // own side.
 #include "avionics/core/StateFile.h"
 #include "platform/RawFile.h"
+#include "tests/windows/WholeFile.h"
 
 #include <windows.h>
 
@@ -38,21 +39,7 @@ std::u16string widened(const char* text) {
 
 const wchar_t* wide(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
 
-std::string contents(const std::u16string& path) {
-    std::string bytes;
-    const HANDLE file =
-        CreateFileW(wide(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return "(none)";
-    }
-    char buffer[256];
-    DWORD got = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) != 0 && got > 0) {
-        bytes.append(buffer, got);
-    }
-    CloseHandle(file);
-    return bytes;
-}
+std::string contents(const std::u16string& path) { return windows_checks::wholeFile(wide(path), "(none)"); }
 
 void put(const std::u16string& path, const std::string& bytes) {
     const HANDLE file = CreateFileW(wide(path), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);

@@ -2,6 +2,7 @@
 // stored in ImportTable, module init, services per gauge, DIB-section device contexts) and checks that
 // the modules answer, draw and never take the process down. Runs under Wine in CI.
 #include "host/HostRecords.h"
+#include "tests/windows/WholeFile.h"
 
 #include <windows.h>
 
@@ -273,19 +274,7 @@ void smokeAvionics(const std::wstring& folder) {
 }
 
 std::string fileBytes(const std::wstring& path) {
-    std::string bytes;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return "(missing)";
-    }
-    char buffer[256];
-    DWORD got = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) != 0 && got > 0) {
-        bytes.append(buffer, got);
-    }
-    CloseHandle(file);
-    return bytes;
+    return windows_checks::wholeFile(path.c_str(), "(missing)");
 }
 
 // The transponder's VFR code saved the way a pilot saves it (IDENT held in standby, VFR pressed)
