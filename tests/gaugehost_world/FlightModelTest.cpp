@@ -163,6 +163,42 @@ TEST_F(FlightModelTest, WindDriftsTheTrackAndChangesTheGroundSpeed) {
     EXPECT_NEAR(s.groundSpeedKnots, std::hypot(100.0, 20.0), 0.3);
 }
 
+// The model keeps the trigonometry of the wind's direction and of its latitude from step to step:
+// a wind or a position changed in between (as a scenario does) must count at once, exactly as in a
+// model that never saw the old ones.
+TEST_F(FlightModelTest, AWindOrAPositionChangedBetweenStepsCountsAtOnce) {
+    struct Change {
+        Wind wind;
+        GeoPoint position;
+    };
+    const Change changes[] = {
+        {{0.0, 20.0}, {45.0, 7.0}},      // the wind alone
+        {{270.0, 20.0}, {45.0, 7.0}},    // its direction alone
+        {{270.0, 20.0}, {-33.9, 151.2}}, // the position
+        {{270.0, 20.0}, {-0.0, 151.2}},  // onto the equator from the south
+        {{-180.0, 35.0}, {89.99, 0.0}},
+    };
+    wind = Wind{90.0, 10.0};
+    model.state().headingTrueDegrees = 30.0;
+    fly(autopilot(-2.0, -1.0), 3.0);
+    for (const Change& change : changes) {
+        wind = change.wind;
+        model.state().position = change.position;
+        FlightModel fresh(model.parameters());
+        fresh.state() = model.state();
+        model.step(surfaces, wind, -1e6, 1.0 / 30.0);
+        fresh.step(surfaces, wind, -1e6, 1.0 / 30.0);
+        const AircraftState& a = model.state();
+        const AircraftState& b = fresh.state();
+        EXPECT_EQ(a.position.latitudeDegrees, b.position.latitudeDegrees);
+        EXPECT_EQ(a.position.longitudeDegrees, b.position.longitudeDegrees);
+        EXPECT_EQ(a.trackTrueDegrees, b.trackTrueDegrees);
+        EXPECT_EQ(a.groundSpeedKnots, b.groundSpeedKnots);
+        EXPECT_EQ(model.trigPosition().sinLatitude, TrigPoint(a.position).sinLatitude);
+        EXPECT_EQ(model.trigPosition().cosLatitude, TrigPoint(a.position).cosLatitude);
+    }
+}
+
 TEST_F(FlightModelTest, PositionMovesOneMilePerThirtySixSecondsAtOneHundredKnots) {
     const GeoPoint start = model.state().position;
     fly(FlightControls::Inputs{}, 36.0);

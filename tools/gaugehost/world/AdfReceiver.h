@@ -22,9 +22,12 @@ public:
     // One frame: `dt` seconds since the previous update (0 searches the stations afresh).
     const AdfReading& update(const NavaidTable& table, uint32_t frequencyHz, const AircraftPosition& aircraft,
                              double dt = 0.0) noexcept;
+    const AdfReading& update(const NavaidTable& table, uint32_t frequencyHz, const AircraftFix& aircraft,
+                             double dt) noexcept;
     const AdfReading& reading() const noexcept { return reading_; }
 
     static double relativeBearingDegrees(const GeoPoint& station, const AircraftPosition& aircraft) noexcept;
+    static double relativeBearingDegrees(const TrigPoint& station, const AircraftFix& aircraft) noexcept;
 
 private:
     StationSearch search_;

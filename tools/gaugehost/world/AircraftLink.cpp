@@ -47,6 +47,11 @@ AircraftPosition AircraftLink::position() const noexcept {
     return AircraftPosition{s.position, s.altitudeFeet, s.headingTrueDegrees};
 }
 
+AircraftFix AircraftLink::fix() const noexcept {
+    const AircraftState& s = model_.state();
+    return AircraftFix{model_.trigPosition(), s.altitudeFeet, s.headingTrueDegrees};
+}
+
 void AircraftLink::registerVariables() {
     using D = Dimension;
     AircraftState& s = model_.state();

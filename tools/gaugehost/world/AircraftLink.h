@@ -35,6 +35,8 @@ public:
     double gyroDriftDegrees() const noexcept { return gyroDrift_; }
     double gyroHeadingDegrees() const noexcept;
     AircraftPosition position() const noexcept;
+    // The same for the receivers, with the latitude's trigonometry the flight model keeps.
+    AircraftFix fix() const noexcept;
 
 private:
     void registerVariables();

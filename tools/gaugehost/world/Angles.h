@@ -14,6 +14,10 @@ struct Angles {
 
     // Into [0, 360).
     static double wrap360(double degrees) noexcept {
+        // Most angles are in range already, and there fmod gives them back exactly as they are.
+        if (degrees >= 0.0 && degrees < 360.0) {
+            return degrees;
+        }
         double wrapped = std::fmod(degrees, 360.0);
         if (wrapped < 0.0) {
             wrapped += 360.0;

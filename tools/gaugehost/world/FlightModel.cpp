@@ -2,7 +2,9 @@
 
 #include "tools/gaugehost/world/Angles.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace gaugehost::world {
 namespace {
@@ -65,6 +67,17 @@ const FlightModel::Decay& FlightModel::decay(double dt) noexcept {
     return d;
 }
 
+const FlightModel::WindTrig& FlightModel::windTrig(double towardRadians) noexcept {
+    WindTrig& w = windTrig_;
+    const auto bits = std::bit_cast<uint64_t>(towardRadians);
+    if (bits != w.towardBits) {
+        w.towardBits = bits;
+        w.sine = std::sin(towardRadians);
+        w.cosine = std::cos(towardRadians);
+    }
+    return w;
+}
+
 void FlightModel::substep(const ControlSurfaces& surfaces, const Wind& wind, double groundFeet,
                           double dt) noexcept {
     stepRoll(surfaces.aileronLeftDegrees, dt);
@@ -119,14 +132,14 @@ void FlightModel::stepPosition(const Wind& wind, double groundFeet, double dt) n
     const double path = Angles::radians(s.flightPathDegrees);
     const double horizontalKnots = s.trueKnots * std::cos(path);
     const double heading = Angles::radians(s.headingTrueDegrees);
-    const double windToward = Angles::radians(wind.fromDegreesTrue + 180.0);
-    const double northKnots = horizontalKnots * std::cos(heading) + wind.knots * std::cos(windToward);
-    const double eastKnots = horizontalKnots * std::sin(heading) + wind.knots * std::sin(windToward);
+    const WindTrig& toward = windTrig(Angles::radians(wind.fromDegreesTrue + 180.0));
+    const double northKnots = horizontalKnots * std::cos(heading) + wind.knots * toward.cosine;
+    const double eastKnots = horizontalKnots * std::sin(heading) + wind.knots * toward.sine;
     s.groundSpeedKnots = std::hypot(northKnots, eastKnots);
     if (s.groundSpeedKnots > 1e-9) {
         s.trackTrueDegrees = Angles::wrap360(Angles::degrees(std::atan2(eastKnots, northKnots)));
         s.position =
-            GreatCircle::destination(s.position, s.trackTrueDegrees, s.groundSpeedKnots * dt / 3600.0);
+            GreatCircle::destination(trigPosition(), s.trackTrueDegrees, s.groundSpeedKnots * dt / 3600.0);
     }
 
     s.verticalSpeedFps = s.trueKnots * feetPerSecondPerKnot * std::sin(path);

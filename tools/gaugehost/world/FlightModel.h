@@ -15,6 +15,8 @@
 #include "tools/gaugehost/world/FlightControls.h"
 #include "tools/gaugehost/world/GreatCircle.h"
 
+#include <cstdint>
+
 namespace gaugehost::world {
 
 struct AircraftState {
@@ -74,6 +76,9 @@ public:
 
     AircraftState& state() noexcept { return state_; }
     const AircraftState& state() const noexcept { return state_; }
+    // The aircraft's position with its latitude's trigonometry, worked out once per position: the
+    // next step starts from it, and the receivers measure from it in between.
+    const TrigPoint& trigPosition() const noexcept { return positionTrig_.of(state_.position); }
     const Parameters& parameters() const noexcept { return parameters_; }
     Parameters& parameters() noexcept { return parameters_; }
 
@@ -98,9 +103,19 @@ private:
     };
     const Decay& decay(double dt) noexcept;
 
+    // The sine and cosine of the direction the wind blows toward, kept while it blows from the same
+    // direction (every frame of most runs).
+    struct WindTrig {
+        uint64_t towardBits = 0;
+        double sine = 0.0, cosine = 1.0;
+    };
+    const WindTrig& windTrig(double towardRadians) noexcept;
+
     Parameters parameters_;
     AircraftState state_;
     Decay decay_;
+    WindTrig windTrig_;
+    mutable TrigPointCache positionTrig_;
 };
 
 } // namespace gaugehost::world

@@ -37,35 +37,51 @@ double NavReceiver::vorCdi(double obsDegrees, double radialDegrees, int& toFrom)
 }
 
 double NavReceiver::localizerDeviationDegrees(const Navaid& ils, const GeoPoint& aircraft) noexcept {
+    return localizerDeviationFromBearing(ils, GreatCircle::bearingDegrees(ils.position, aircraft));
+}
+
+double NavReceiver::localizerDeviationFromBearing(const Navaid& ils, double trueBearingFromAntenna) noexcept {
     // On the approach the aircraft lies on the reciprocal of the front course as seen from the
     // antenna; a bearing anticlockwise of it is left of the centreline for a pilot flying inbound.
-    const double bearingFromAntenna =
-        GreatCircle::bearingDegrees(ils.position, aircraft) - ils.magneticVariationDegrees;
+    const double bearingFromAntenna = trueBearingFromAntenna - ils.magneticVariationDegrees;
     const double offApproach = Angles::wrap180(bearingFromAntenna - (ils.localizerCourseDegrees + 180.0));
     bool behindAntenna = false;
     return foldOntoCourse(offApproach, behindAntenna);
 }
 
 double NavReceiver::glideSlopeErrorDegrees(const Navaid& ils, const AircraftPosition& aircraft) noexcept {
-    const double groundFeet =
-        GreatCircle::distanceNm(ils.glideSlopePosition, aircraft.position) * GreatCircle::feetPerNm;
-    const double heightFeet = aircraft.altitudeFeet - ils.glideSlopeElevationFeet;
+    return glideSlopeErrorFrom(ils, GreatCircle::distanceNm(ils.glideSlopePosition, aircraft.position),
+                               aircraft.altitudeFeet);
+}
+
+double NavReceiver::glideSlopeErrorFrom(const Navaid& ils, double groundNm, double altitudeFeet) noexcept {
+    const double groundFeet = groundNm * GreatCircle::feetPerNm;
+    const double heightFeet = altitudeFeet - ils.glideSlopeElevationFeet;
     return Angles::degrees(std::atan2(heightFeet, groundFeet)) - ils.glideSlopeAngleDegrees;
 }
 
 double NavReceiver::slantDistanceNm(const Navaid& station, const AircraftPosition& aircraft) noexcept {
-    const double ground = GreatCircle::distanceNm(station.dmePosition(), aircraft.position);
-    const double height = (aircraft.altitudeFeet - station.dmeElevationFeet()) / GreatCircle::feetPerNm;
-    return std::sqrt(ground * ground + height * height);
+    return slantDistanceFrom(station, GreatCircle::distanceNm(station.dmePosition(), aircraft.position),
+                             aircraft.altitudeFeet);
+}
+
+double NavReceiver::slantDistanceFrom(const Navaid& station, double groundNm, double altitudeFeet) noexcept {
+    const double height = (altitudeFeet - station.dmeElevationFeet()) / GreatCircle::feetPerNm;
+    return std::sqrt(groundNm * groundNm + height * height);
 }
 
 const NavReading& NavReceiver::update(const NavaidTable& table, uint32_t frequencyHz, double obsDegrees,
                                       const AircraftPosition& aircraft, double dt) noexcept {
+    return update(table, frequencyHz, obsDegrees, AircraftFix::of(aircraft), dt);
+}
+
+const NavReading& NavReceiver::update(const NavaidTable& table, uint32_t frequencyHz, double obsDegrees,
+                                      const AircraftFix& aircraft, double dt) noexcept {
     const double previousSpeed = reading_.dmeSpeedKnots;
     reading_ = NavReading{};
     reading_.dmeSpeedKnots = previousSpeed;
     double distanceNm = 0.0;
-    const Navaid* station = search_.find(table, frequencyHz, true, aircraft.position, dt, distanceNm);
+    const Navaid* station = search_.find(table, frequencyHz, true, aircraft.at, dt, distanceNm);
     reading_.station = station;
     if (station == nullptr || !std::isfinite(aircraft.altitudeFeet)) {
         reading_.station = nullptr;
@@ -74,32 +90,34 @@ const NavReading& NavReceiver::update(const NavaidTable& table, uint32_t frequen
     }
     // A DME alone gives a distance and nothing to steer by.
     reading_.hasNav = station->kind != NavaidKind::Dme;
+    const StationTrig& points = table.trigOf(*station);
     if (station->kind == NavaidKind::Ils) {
-        receiveLocalizer(*station, aircraft);
+        receiveLocalizer(*station, points, aircraft);
     } else if (station->kind == NavaidKind::Vor) {
-        receiveVor(*station, obsDegrees, aircraft);
+        receiveVor(*station, points, obsDegrees, aircraft);
     }
     if (station->dme) {
-        receiveDme(*station, aircraft, dt);
+        receiveDme(*station, points, aircraft, dt);
     } else {
         reset();
     }
     return reading_;
 }
 
-void NavReceiver::receiveVor(const Navaid& station, double obsDegrees,
-                             const AircraftPosition& aircraft) noexcept {
-    const double trueRadial = GreatCircle::bearingDegrees(station.position, aircraft.position);
+void NavReceiver::receiveVor(const Navaid& station, const StationTrig& points, double obsDegrees,
+                             const AircraftFix& aircraft) noexcept {
+    const double trueRadial = GreatCircle::bearingDegrees(points.position, aircraft.at);
     reading_.radialDegrees = Angles::wrap360(trueRadial - station.magneticVariationDegrees);
     reading_.cdi =
         std::isfinite(obsDegrees) ? vorCdi(obsDegrees, reading_.radialDegrees, reading_.toFrom) : 0.0;
 }
 
-void NavReceiver::receiveLocalizer(const Navaid& station, const AircraftPosition& aircraft) noexcept {
+void NavReceiver::receiveLocalizer(const Navaid& station, const StationTrig& points,
+                                   const AircraftFix& aircraft) noexcept {
     reading_.hasLocalizer = true;
-    const double trueBearing = GreatCircle::bearingDegrees(station.position, aircraft.position);
+    const double trueBearing = GreatCircle::bearingDegrees(points.position, aircraft.at);
     reading_.radialDegrees = Angles::wrap360(trueBearing - station.magneticVariationDegrees);
-    const double deviation = localizerDeviationDegrees(station, aircraft.position);
+    const double deviation = localizerDeviationFromBearing(station, trueBearing);
     const double halfWidth = station.localizerWidthDegrees / 2.0;
     reading_.cdi = Angles::clamp(deviation / halfWidth * cdiFullScale, -cdiFullScale, cdiFullScale);
     const double offApproach =
@@ -111,20 +129,22 @@ void NavReceiver::receiveLocalizer(const Navaid& station, const AircraftPosition
     if (!station.glideSlope) {
         return;
     }
-    const double toGlideSlope = GreatCircle::distanceNm(station.glideSlopePosition, aircraft.position);
+    const double toGlideSlope = GreatCircle::distanceNm(points.glideSlope, aircraft.at);
     reading_.glideSlopeFlag = onFrontCourse && std::fabs(offApproach) <= glideSlopeSectorDegrees &&
                               toGlideSlope <= station.glideSlopeRangeNm;
     if (!reading_.glideSlopeFlag) {
         return;
     }
-    reading_.glideSlopeErrorDegrees = glideSlopeErrorDegrees(station, aircraft);
+    reading_.glideSlopeErrorDegrees = glideSlopeErrorFrom(station, toGlideSlope, aircraft.altitudeFeet);
     reading_.gsi = Angles::clamp(-reading_.glideSlopeErrorDegrees / glideSlopeFullScaleDegrees * gsiFullScale,
                                  -gsiFullScale, gsiFullScale);
 }
 
-void NavReceiver::receiveDme(const Navaid& station, const AircraftPosition& aircraft, double dt) noexcept {
+void NavReceiver::receiveDme(const Navaid& station, const StationTrig& points, const AircraftFix& aircraft,
+                             double dt) noexcept {
     reading_.hasDme = true;
-    reading_.dmeNm = slantDistanceNm(station, aircraft);
+    reading_.dmeNm =
+        slantDistanceFrom(station, GreatCircle::distanceNm(points.dme, aircraft.at), aircraft.altitudeFeet);
     if (dmeStation_ == &station && dt > 0.0) {
         const double rate = std::fabs(reading_.dmeNm - previousDmeNm_) / dt * 3600.0;
         const double blend = dt / (dmeSpeedSeconds + dt);

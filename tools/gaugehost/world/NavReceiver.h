@@ -23,6 +23,18 @@ struct AircraftPosition {
     double headingTrueDegrees = 0.0;
 };
 
+// The aircraft as the receivers of a frame measure from it: the position's latitude has its sine
+// and cosine worked out once for all of them.
+struct AircraftFix {
+    TrigPoint at;
+    double altitudeFeet = 0.0;
+    double headingTrueDegrees = 0.0;
+
+    static AircraftFix of(const AircraftPosition& aircraft) noexcept {
+        return AircraftFix{TrigPoint(aircraft.position), aircraft.altitudeFeet, aircraft.headingTrueDegrees};
+    }
+};
+
 class NavReceiver {
 public:
     static constexpr double vorFullScaleDegrees = 10.0;
@@ -38,6 +50,8 @@ public:
     // stations afresh).
     const NavReading& update(const NavaidTable& table, uint32_t frequencyHz, double obsDegrees,
                              const AircraftPosition& aircraft, double dt) noexcept;
+    const NavReading& update(const NavaidTable& table, uint32_t frequencyHz, double obsDegrees,
+                             const AircraftFix& aircraft, double dt) noexcept;
     const NavReading& reading() const noexcept { return reading_; }
 
     // Forgets the DME history (the next update reports no speed yet).
@@ -52,9 +66,16 @@ public:
     static double slantDistanceNm(const Navaid& station, const AircraftPosition& aircraft) noexcept;
 
 private:
-    void receiveVor(const Navaid& station, double obsDegrees, const AircraftPosition& aircraft) noexcept;
-    void receiveLocalizer(const Navaid& station, const AircraftPosition& aircraft) noexcept;
-    void receiveDme(const Navaid& station, const AircraftPosition& aircraft, double dt) noexcept;
+    void receiveVor(const Navaid& station, const StationTrig& points, double obsDegrees,
+                    const AircraftFix& aircraft) noexcept;
+    void receiveLocalizer(const Navaid& station, const StationTrig& points,
+                          const AircraftFix& aircraft) noexcept;
+    void receiveDme(const Navaid& station, const StationTrig& points, const AircraftFix& aircraft,
+                    double dt) noexcept;
+    // The geometry from values the receiver has worked out already.
+    static double localizerDeviationFromBearing(const Navaid& ils, double trueBearingFromAntenna) noexcept;
+    static double glideSlopeErrorFrom(const Navaid& ils, double groundNm, double altitudeFeet) noexcept;
+    static double slantDistanceFrom(const Navaid& station, double groundNm, double altitudeFeet) noexcept;
 
     StationSearch search_;
     NavReading reading_;

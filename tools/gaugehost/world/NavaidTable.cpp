@@ -68,19 +68,32 @@ void NavaidTable::validate(const Navaid& navaid) {
 
 void NavaidTable::add(Navaid navaid) {
     validate(navaid);
-    navaids_.push_back(std::move(navaid));
+    trig_.push_back(StationTrig{TrigPoint(navaid.position), TrigPoint(navaid.dmePosition()),
+                                TrigPoint(navaid.glideSlopePosition)});
+    try {
+        navaids_.push_back(std::move(navaid));
+    } catch (...) {
+        trig_.pop_back();
+        throw;
+    }
 }
 
 const Navaid* NavaidTable::tuned(uint32_t frequencyHz, bool vhf, const GeoPoint& position,
                                  double& distanceNm) const noexcept {
+    return tuned(frequencyHz, vhf, TrigPoint(position), distanceNm);
+}
+
+const Navaid* NavaidTable::tuned(uint32_t frequencyHz, bool vhf, const TrigPoint& position,
+                                 double& distanceNm) const noexcept {
     const uint32_t tolerance = vhf ? vhfToleranceHz : ndbToleranceHz;
     const Navaid* best = nullptr;
     double bestDistance = std::numeric_limits<double>::infinity();
-    for (const Navaid& navaid : navaids_) {
+    for (size_t i = 0; i < navaids_.size(); ++i) {
+        const Navaid& navaid = navaids_[i];
         if (navaid.isVhf() != vhf || difference(navaid.frequencyHz, frequencyHz) > tolerance) {
             continue;
         }
-        const double distance = GreatCircle::distanceNm(position, navaid.position);
+        const double distance = GreatCircle::distanceNm(position, trig_[i].position);
         // A position that is not a number gives a distance that is not a number: never received.
         if (distance <= navaid.rangeNm && distance < bestDistance) {
             best = &navaid;

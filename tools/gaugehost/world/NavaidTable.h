@@ -15,6 +15,14 @@ public:
     using std::invalid_argument::invalid_argument;
 };
 
+// A station's points with the trigonometry of their latitudes, worked out once as it joins the
+// table: the receivers measure from them every frame.
+struct StationTrig {
+    TrigPoint position;
+    TrigPoint dme;        // dmePosition()
+    TrigPoint glideSlope; // glideSlopePosition
+};
+
 class NavaidTable {
 public:
     // VHF stations match within 500 Hz (channels are 25 kHz apart or more); NDBs within 50 Hz so
@@ -31,11 +39,19 @@ public:
     // position, or null. `distanceNm` receives its distance.
     const Navaid* tuned(uint32_t frequencyHz, bool vhf, const GeoPoint& position,
                         double& distanceNm) const noexcept;
+    const Navaid* tuned(uint32_t frequencyHz, bool vhf, const TrigPoint& position,
+                        double& distanceNm) const noexcept;
+
+    // The points of `station`, which is one of navaids().
+    const StationTrig& trigOf(const Navaid& station) const noexcept {
+        return trig_[static_cast<size_t>(&station - navaids_.data())];
+    }
 
     static void validate(const Navaid& navaid);
 
 private:
     std::vector<Navaid> navaids_;
+    std::vector<StationTrig> trig_; // trig_[i] is navaids_[i]'s
 };
 
 } // namespace gaugehost::world

@@ -67,7 +67,7 @@ void ReceiverLink::registerAdfVariables() {
     });
 }
 
-void ReceiverLink::step(const AircraftPosition& aircraft, double dt) noexcept {
+void ReceiverLink::step(const AircraftFix& aircraft, double dt) noexcept {
     for (size_t i = 0; i < nav_.size(); ++i) {
         const NavRadio& radio = state_.nav[i];
         nav_[i].update(table_, static_cast<uint32_t>(radio.activeKHz) * 1000u, radio.obsDegrees, aircraft,

@@ -20,7 +20,7 @@ public:
     ReceiverLink(const ReceiverLink&) = delete;
     ReceiverLink& operator=(const ReceiverLink&) = delete;
 
-    void step(const AircraftPosition& aircraft, double dt) noexcept;
+    void step(const AircraftFix& aircraft, double dt) noexcept;
 
     const NavReading& nav(int radio) const noexcept { return nav_[static_cast<size_t>(radio)].reading(); }
     const AdfReading& adf(int radio) const noexcept { return adf_[static_cast<size_t>(radio)].reading(); }

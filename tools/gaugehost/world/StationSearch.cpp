@@ -4,6 +4,11 @@ namespace gaugehost::world {
 
 const Navaid* StationSearch::find(const NavaidTable& table, uint32_t frequencyHz, bool vhf,
                                   const GeoPoint& position, double dt, double& distanceNm) noexcept {
+    return find(table, frequencyHz, vhf, TrigPoint(position), dt, distanceNm);
+}
+
+const Navaid* StationSearch::find(const NavaidTable& table, uint32_t frequencyHz, bool vhf,
+                                  const TrigPoint& position, double dt, double& distanceNm) noexcept {
     age_ += dt > 0.0 ? dt : 0.0;
     const bool stale = !searched_ || !(dt > 0.0) || &table != table_ ||
                        table.navaids().size() != tableSize_ || frequencyHz != frequencyHz_ ||
@@ -13,7 +18,7 @@ const Navaid* StationSearch::find(const NavaidTable& table, uint32_t frequencyHz
             distanceNm = 0.0;
             return nullptr;
         }
-        distanceNm = GreatCircle::distanceNm(position, station_->position);
+        distanceNm = GreatCircle::distanceNm(position, table.trigOf(*station_).position);
         if (distanceNm <= station_->rangeNm) {
             return station_;
         }

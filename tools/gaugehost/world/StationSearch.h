@@ -18,6 +18,9 @@ public:
     // its distance. `dt` seconds since the previous call; 0 or less searches afresh.
     const Navaid* find(const NavaidTable& table, uint32_t frequencyHz, bool vhf, const GeoPoint& position,
                        double dt, double& distanceNm) noexcept;
+    // The same from a position whose latitude's trigonometry is known.
+    const Navaid* find(const NavaidTable& table, uint32_t frequencyHz, bool vhf, const TrigPoint& position,
+                       double dt, double& distanceNm) noexcept;
 
 private:
     const NavaidTable* table_ = nullptr;

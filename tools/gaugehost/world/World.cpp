@@ -159,7 +159,7 @@ void World::step(double dt) {
             host_.simConnect().setStations(facilities_);
         }
     }
-    receivers_.step(aircraft_.position(), dt);
+    receivers_.step(aircraft_.fix(), dt);
     // The output folder exists once the run has started, so the trace file opens at the first step.
     if (csvWanted_ && !csvTried_) {
         csvTried_ = true;
