@@ -6,6 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -197,7 +202,8 @@ TEST(RealNavaids, TheWorldDataSetLoadsWithTheStationsAroundInnsbruck) {
 
 // The search passes over stations by latitude and longitude before measuring: it finds exactly what
 // measuring every station finds, across the date line and near a pole too, and a station on the
-// radius itself; with the positions packed beside the stations, the same in the same order.
+// radius itself; through the positions sorted by latitude, the same in the same order (at the
+// pole too, and nothing for a point that is not a number).
 TEST(RealNavaids, TheStationsNearAPointAreEveryStationWithinTheRadius) {
     RealNavaidFile file = RealNavaids::readFile(RealNavaids::builtInPath());
     const GeoPoint onRadius{47.0 + Angles::degrees(60.0 / GreatCircle::earthRadiusNm), 11.0};
@@ -205,7 +211,7 @@ TEST(RealNavaids, TheStationsNearAPointAreEveryStationWithinTheRadius) {
     edge.ident = "EDGE";
     edge.position = onRadius;
     file.navaids.push_back(edge);
-    const std::vector<GeoPoint> positions = RealNavaids::positionsOf(file.navaids);
+    const NavaidPositions positions = RealNavaids::positionsOf(file.navaids);
     struct Case {
         GeoPoint point;
         double radiusNm;
@@ -213,7 +219,8 @@ TEST(RealNavaids, TheStationsNearAPointAreEveryStationWithinTheRadius) {
     for (const Case& c :
          {Case{{47.26, 11.34}, 60.0}, Case{{47.0, 11.0}, 60.0}, Case{{52.0, 179.9}, 300.0},
           Case{{78.2, 15.5}, 400.0}, Case{{-33.9, 151.2}, 130.0}, Case{{0.0, 0.0}, 20000.0},
-          Case{{64.0, -179.0}, 1000.0}, Case{{-55.0, -68.0}, 1000.0}, Case{{60.0, 25.0}, 10.0}}) {
+          Case{{64.0, -179.0}, 1000.0}, Case{{-55.0, -68.0}, 1000.0}, Case{{60.0, 25.0}, 10.0},
+          Case{{90.0, 0.0}, 800.0}, Case{{onRadius.latitudeDegrees + 1e-7, 11.0}, 1e-5}}) {
         std::vector<std::string> measured;
         for (const Navaid& navaid : file.navaids) {
             if (GreatCircle::distanceNm(c.point, navaid.position) <= c.radiusNm) {
@@ -237,6 +244,42 @@ TEST(RealNavaids, TheStationsNearAPointAreEveryStationWithinTheRadius) {
         std::sort(found.begin(), found.end());
         EXPECT_FALSE(measured.empty()) << c.point.latitudeDegrees << ", " << c.point.longitudeDegrees;
         EXPECT_EQ(found, measured) << c.point.latitudeDegrees << ", " << c.point.longitudeDegrees;
+    }
+    std::vector<NearbyNavaid> nowhere{{&file.navaids.front(), 1.0, 2.0}};
+    RealNavaids::near(file.navaids, positions, GeoPoint{std::nan(""), 11.0}, 1000.0, nowhere);
+    EXPECT_TRUE(nowhere.empty());
+}
+
+// The search's test of longitudes gives what the remainder gives, to the bit, wherever the two
+// longitudes lie: the same stations pass it.
+TEST(RealNavaids, TheGapBetweenTwoLongitudesIsTheRemaindersToTheBit) {
+    const double infinity = std::numeric_limits<double>::infinity();
+    std::vector<double> differences = {0.0,
+                                       -0.0,
+                                       180.0,
+                                       -180.0,
+                                       std::nextafter(180.0, 0.0),
+                                       std::nextafter(180.0, 360.0),
+                                       360.0,
+                                       -360.0,
+                                       359.9999999,
+                                       1e-300,
+                                       540.0,
+                                       -720.5,
+                                       1e300,
+                                       infinity,
+                                       -infinity,
+                                       std::numeric_limits<double>::quiet_NaN()};
+    std::mt19937_64 random(11);
+    std::uniform_real_distribution<double> longitude(-180.0, 180.0);
+    for (int i = 0; i < 20000; ++i) {
+        differences.push_back(longitude(random) - longitude(random));
+    }
+    for (double difference : differences) {
+        const double expected = std::fabs(std::remainder(difference, 360.0));
+        EXPECT_EQ(std::bit_cast<uint64_t>(RealNavaids::longitudeGapDegrees(difference)),
+                  std::bit_cast<uint64_t>(expected))
+            << difference;
     }
 }
 

@@ -284,11 +284,13 @@ std::vector<NearbyNavaid> RealNavaids::near(const std::vector<Navaid>& navaids, 
 
 namespace {
 
-// The stations within the radius, nearest first; `positionOf(i)` is station i's position.
-template <typename PositionOf>
-void searchNear(const std::vector<Navaid>& navaids, PositionOf positionOf, const GeoPoint& point,
-                double radiusNm, std::vector<NearbyNavaid>& result) {
-    result.clear();
+// How far from a point a station within the radius can lie, in latitude and in longitude.
+struct Reach {
+    double latitude;
+    double longitude;
+};
+
+Reach reachOf(const GeoPoint& point, double radiusNm) noexcept {
     // No great circle between two points is shorter than the arc between their latitudes: stations
     // beyond that are passed over without the trigonometry (the world looks every few seconds through
     // some ten thousand of them). The margin keeps rounding from dropping one on the radius itself.
@@ -303,20 +305,31 @@ void searchNear(const std::vector<Navaid>& navaids, PositionOf positionOf, const
         smallestCosine > 0.0 && reachSine < smallestCosine
             ? Angles::degrees(2.0 * std::asin(reachSine / smallestCosine)) * (1.0 + 1e-9) + 1e-9
             : 360.0;
-    for (size_t i = 0; i < navaids.size(); ++i) {
-        const GeoPoint& position = positionOf(i);
-        if (std::fabs(position.latitudeDegrees - point.latitudeDegrees) > latitudeReach ||
-            std::fabs(std::remainder(position.longitudeDegrees - point.longitudeDegrees, 360.0)) >
-                longitudeReach) {
-            continue;
-        }
-        const double distance = GreatCircle::distanceNm(point, position);
-        if (distance <= radiusNm) {
-            result.push_back({&navaids[i], distance, GreatCircle::bearingDegrees(point, position)});
-        }
+    return Reach{latitudeReach, longitudeReach};
+}
+
+// Whether the station at `position` may lie within reach of `point`.
+bool inReach(const GeoPoint& position, const GeoPoint& point, const Reach& reach) noexcept {
+    return !(std::fabs(position.latitudeDegrees - point.latitudeDegrees) > reach.latitude ||
+             RealNavaids::longitudeGapDegrees(position.longitudeDegrees - point.longitudeDegrees) >
+                 reach.longitude);
+}
+
+// Adds the station at `position` when it lies within the radius of `point`.
+void consider(const Navaid& navaid, const GeoPoint& position, const GeoPoint& point, double radiusNm,
+              const Reach& reach, std::vector<NearbyNavaid>& result) {
+    if (!inReach(position, point, reach)) {
+        return;
     }
-    // Nearest first, equal distances in the file's order; sorted in place (a stable sort would take
-    // a buffer each time).
+    const double distance = GreatCircle::distanceNm(point, position);
+    if (distance <= radiusNm) {
+        result.push_back({&navaid, distance, GreatCircle::bearingDegrees(point, position)});
+    }
+}
+
+// Nearest first, equal distances in the file's order: a whole order, so the stations may be
+// considered in any order. Sorted in place (a stable sort would take a buffer each time).
+void sortNearestFirst(std::vector<NearbyNavaid>& result) {
     std::sort(result.begin(), result.end(), [](const NearbyNavaid& a, const NearbyNavaid& b) {
         return a.distanceNm < b.distanceNm || (a.distanceNm == b.distanceNm && a.navaid < b.navaid);
     });
@@ -326,27 +339,73 @@ void searchNear(const std::vector<Navaid>& navaids, PositionOf positionOf, const
 
 void RealNavaids::near(const std::vector<Navaid>& navaids, const GeoPoint& point, double radiusNm,
                        std::vector<NearbyNavaid>& result) {
-    searchNear(
-        navaids, [&navaids](size_t i) -> const GeoPoint& { return navaids[i].position; }, point, radiusNm,
-        result);
+    result.clear();
+    const Reach reach = reachOf(point, radiusNm);
+    for (const Navaid& navaid : navaids) {
+        consider(navaid, navaid.position, point, radiusNm, reach, result);
+    }
+    sortNearestFirst(result);
 }
 
-void RealNavaids::near(const std::vector<Navaid>& navaids, const std::vector<GeoPoint>& positions,
+void RealNavaids::near(const std::vector<Navaid>& navaids, const NavaidPositions& positions,
                        const GeoPoint& point, double radiusNm, std::vector<NearbyNavaid>& result) {
-    if (positions.size() != navaids.size()) {
-        near(navaids, point, radiusNm, result); // not the packed positions of these stations
+    if (positions.stations != navaids.size() || !std::isfinite(point.latitudeDegrees)) {
+        near(navaids, point, radiusNm, result); // not the positions of these stations, or nowhere
         return;
     }
-    searchNear(
-        navaids, [&positions](size_t i) -> const GeoPoint& { return positions[i]; }, point, radiusNm, result);
+    result.clear();
+    const Reach reach = reachOf(point, radiusNm);
+    // The band of latitudes in reach, a little wider than the test in consider() so that rounding
+    // cannot leave out a station it would take.
+    const double margin = 1e-6;
+    const double lowest = point.latitudeDegrees - reach.latitude - margin;
+    const double highest = point.latitudeDegrees + reach.latitude + margin;
+    const auto& entries = positions.byLatitude;
+    auto entry = std::lower_bound(entries.begin(), entries.end(), lowest,
+                                  [](const NavaidPositions::Entry& e, double latitude) {
+                                      return e.position.point.latitudeDegrees < latitude;
+                                  });
+    const TrigPoint from(point);
+    for (; entry != entries.end() && entry->position.point.latitudeDegrees <= highest; ++entry) {
+        if (!inReach(entry->position.point, point, reach)) {
+            continue;
+        }
+        // The forms taking the latitudes' trigonometry: the plain forms' results to the bit.
+        const double distance = GreatCircle::distanceNm(from, entry->position);
+        if (distance <= radiusNm) {
+            result.push_back(
+                {&navaids[entry->index], distance, GreatCircle::bearingDegrees(from, entry->position)});
+        }
+    }
+    sortNearestFirst(result);
 }
 
-std::vector<GeoPoint> RealNavaids::positionsOf(const std::vector<Navaid>& navaids) {
-    std::vector<GeoPoint> positions;
-    positions.reserve(navaids.size());
-    for (const Navaid& navaid : navaids) {
-        positions.push_back(navaid.position);
+double RealNavaids::longitudeGapDegrees(double difference) noexcept {
+    // Between two longitudes of -180..180 the difference lies within 360 either way, and there
+    // 360 - |d| is exact (Sterbenz): the remainder's own result without its cost.
+    const double gap = std::fabs(difference);
+    if (gap <= 360.0) {
+        return gap > 180.0 ? 360.0 - gap : gap;
     }
+    return std::fabs(std::remainder(difference, 360.0));
+}
+
+NavaidPositions RealNavaids::positionsOf(const std::vector<Navaid>& navaids) {
+    NavaidPositions positions;
+    positions.stations = navaids.size();
+    positions.byLatitude.reserve(navaids.size());
+    for (size_t i = 0; i < navaids.size(); ++i) {
+        // A latitude that is not a number is never within reach (and could not be sorted).
+        if (std::isfinite(navaids[i].position.latitudeDegrees)) {
+            positions.byLatitude.push_back({TrigPoint(navaids[i].position), i});
+        }
+    }
+    std::sort(positions.byLatitude.begin(), positions.byLatitude.end(),
+              [](const NavaidPositions::Entry& a, const NavaidPositions::Entry& b) {
+                  return a.position.point.latitudeDegrees < b.position.point.latitudeDegrees ||
+                         (a.position.point.latitudeDegrees == b.position.point.latitudeDegrees &&
+                          a.index < b.index);
+              });
     return positions;
 }
 

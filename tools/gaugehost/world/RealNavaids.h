@@ -38,6 +38,18 @@ struct NearbyNavaid {
     double bearingDegrees = 0.0; // true, from the point to the station
 };
 
+// The stations' positions sorted by latitude, each with its latitude's trigonometry and its
+// station's index, for a search repeated as the aircraft flies: it reads only the band of latitudes
+// within reach, a few bytes a station.
+struct NavaidPositions {
+    struct Entry {
+        TrigPoint position;
+        size_t index = 0;
+    };
+    std::vector<Entry> byLatitude;
+    size_t stations = 0; // how many stations they were made of
+};
+
 class RealNavaids {
 public:
     // Data sets of more rows than this are refused: the world set has about eleven thousand.
@@ -60,11 +72,12 @@ public:
     // The same into `result` (emptied first), which keeps its capacity from one search to the next.
     static void near(const std::vector<Navaid>& navaids, const GeoPoint& point, double radiusNm,
                      std::vector<NearbyNavaid>& result);
-    // The same with the stations' positions packed beside them (positions[i] is navaids[i]'s), for a
-    // search repeated as the aircraft flies: it reads a few bytes a station, not the whole station.
-    static void near(const std::vector<Navaid>& navaids, const std::vector<GeoPoint>& positions,
+    // The same through the stations' positions sorted by latitude (positionsOf(navaids)).
+    static void near(const std::vector<Navaid>& navaids, const NavaidPositions& positions,
                      const GeoPoint& point, double radiusNm, std::vector<NearbyNavaid>& result);
-    static std::vector<GeoPoint> positionsOf(const std::vector<Navaid>& navaids);
+    static NavaidPositions positionsOf(const std::vector<Navaid>& navaids);
+    // |remainder(difference, 360)|: how far apart two longitudes lie, 0 to 180.
+    static double longitudeGapDegrees(double difference) noexcept;
     // One line for a listing: ident, type, frequency (MHz for VHF, kHz for an NDB), distance, bearing.
     static std::string describe(const NearbyNavaid& nearby);
 };

@@ -71,7 +71,7 @@ void World::addNavaid(const Navaid& navaid, const std::string& file) {
 void World::loadNavaidDataSet(const WorldSettings& settings, const Scenario& scenario) {
     dataSet_ = RealNavaidFile{};
     dataSetTaken_.clear();
-    dataSetPositions_.clear();
+    dataSetPositions_ = NavaidPositions{};
     navaidRadiusNm_ = settings.navaidRadiusNm;
     if (settings.navaidFile.empty()) {
         return;

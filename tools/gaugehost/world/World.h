@@ -77,9 +77,9 @@ private:
     std::vector<VorStation> facilities_;
     RealNavaidFile dataSet_;
     std::string dataSetFile_;
-    std::vector<bool> dataSetTaken_;         // per data set station: in the world already
-    std::vector<GeoPoint> dataSetPositions_; // per data set station, packed for the searches
-    std::vector<NearbyNavaid> nearby_;       // the last search's stations
+    std::vector<bool> dataSetTaken_;   // per data set station: in the world already
+    NavaidPositions dataSetPositions_; // the data set's, sorted for the searches
+    std::vector<NearbyNavaid> nearby_; // the last search's stations
     double navaidRadiusNm_ = 0.0;
     double sinceNavaidSelection_ = 0.0;
     AircraftLink aircraft_;
