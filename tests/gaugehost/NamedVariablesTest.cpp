@@ -56,5 +56,26 @@ TEST(NamedVariables, AModuleAtAnEarlierModulesAddressIsNotedAfterTheCallersAreFo
     EXPECT_TRUE(use.modules[1].writes);
 }
 
+// Values live apart from their names and uses: many registrations keep every value with its id, and
+// the first write makes a variable known to scenarios.
+TEST(NamedVariables, ValuesStayWithTheirIdsAndAFirstWriteMakesAVariableKnown) {
+    NamedVariables named;
+    for (int i = 1; i <= 100; ++i) {
+        const int32_t id = named.registerName("Var" + std::to_string(i));
+        ASSERT_EQ(id, i);
+        if (i % 2 == 0) {
+            ASSERT_TRUE(named.set(id, i * 1.5));
+        }
+    }
+    for (int32_t id = 1; id <= 100; ++id) {
+        EXPECT_EQ(named.get(id), id % 2 == 0 ? id * 1.5 : 0.0) << id;
+        EXPECT_EQ(named.known(id), id % 2 == 0) << id;
+        EXPECT_EQ(named.use(id).written, id % 2 == 0) << id;
+    }
+    EXPECT_FALSE(named.set(101, 1.0));
+    EXPECT_EQ(named.get(101), 0.0);
+    EXPECT_EQ(named.get(0), 0.0);
+}
+
 } // namespace
 } // namespace gaugehost

@@ -18,10 +18,12 @@ int32_t NamedVariables::registerName(std::string_view name) {
     if (auto it = ids_.find(k); it != ids_.end()) {
         return it->second;
     }
-    slots_.emplace_back();
+    values_.push_back(0.0);
+    callers_.emplace_back();
+    written_.push_back(0);
     names_.emplace_back(name);
     uses_.emplace_back();
-    const auto id = static_cast<int32_t>(slots_.size());
+    const auto id = static_cast<int32_t>(values_.size());
     ids_.emplace(std::move(k), id);
     return id;
 }
@@ -56,7 +58,7 @@ void NamedVariables::noteNewReader(int32_t id, const char* module) {
     if (ModuleUse* use = moduleUse(id, module)) {
         use->reads = true;
         uses_[static_cast<size_t>(id) - 1].readByModule = true;
-        slots_[static_cast<size_t>(id) - 1].reader = module;
+        callers_[static_cast<size_t>(id) - 1].reader = module;
     }
 }
 
@@ -64,14 +66,13 @@ void NamedVariables::noteNewWriter(int32_t id, const char* module) {
     if (ModuleUse* use = moduleUse(id, module)) {
         use->writes = true;
         uses_[static_cast<size_t>(id) - 1].writtenByModule = true;
-        slots_[static_cast<size_t>(id) - 1].writer = module;
+        callers_[static_cast<size_t>(id) - 1].writer = module;
     }
 }
 
 void NamedVariables::forgetCallers() noexcept {
-    for (Slot& slot : slots_) {
-        slot.reader = nullptr;
-        slot.writer = nullptr;
+    for (Callers& callers : callers_) {
+        callers = Callers{};
     }
 }
 

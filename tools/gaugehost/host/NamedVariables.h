@@ -34,26 +34,24 @@ public:
     // The id of a registered name, or 0.
     int32_t find(std::string_view name) const;
 
-    bool valid(int32_t id) const noexcept { return id >= 1 && static_cast<size_t>(id) <= slots_.size(); }
+    bool valid(int32_t id) const noexcept { return id >= 1 && static_cast<size_t>(id) <= values_.size(); }
     // 0.0 for an id that was never given out.
-    double get(int32_t id) const noexcept {
-        return valid(id) ? slots_[static_cast<size_t>(id) - 1].value : 0.0;
-    }
+    double get(int32_t id) const noexcept { return valid(id) ? values_[static_cast<size_t>(id) - 1] : 0.0; }
     // False for an id that was never given out.
     bool set(int32_t id, double value) noexcept {
         if (!valid(id)) {
             return false;
         }
-        Slot& slot = slots_[static_cast<size_t>(id) - 1];
-        slot.value = value;
-        if (!slot.written) {
-            slot.written = true;
-            uses_[static_cast<size_t>(id) - 1].written = true;
+        const auto at = static_cast<size_t>(id) - 1;
+        values_[at] = value;
+        if (written_[at] == 0) {
+            written_[at] = 1;
+            uses_[at].written = true;
         }
         return true;
     }
     const std::string& name(int32_t id) const;
-    size_t count() const noexcept { return slots_.size(); }
+    size_t count() const noexcept { return values_.size(); }
 
     // Usage, recorded by the host as modules and the cockpit call it.
     // `module` is the module calling (null: not known, a call from outside any module's code).
@@ -61,12 +59,12 @@ public:
     // finding it noted already touches only the variable's own slot.
     void noteRegisteredBy(int32_t id, const char* module);
     void noteRead(int32_t id, const char* module) {
-        if (module == nullptr || !valid(id) || slots_[static_cast<size_t>(id) - 1].reader != module) {
+        if (module == nullptr || !valid(id) || callers_[static_cast<size_t>(id) - 1].reader != module) {
             noteNewReader(id, module);
         }
     }
     void noteModuleWrite(int32_t id, const char* module) {
-        if (module == nullptr || !valid(id) || slots_[static_cast<size_t>(id) - 1].writer != module) {
+        if (module == nullptr || !valid(id) || callers_[static_cast<size_t>(id) - 1].writer != module) {
             noteNewWriter(id, module);
         }
     }
@@ -85,15 +83,16 @@ private:
     void noteNewReader(int32_t id, const char* module);
     void noteNewWriter(int32_t id, const char* module);
 
-    // What the modules' every-frame calls touch, together: the value, and the last caller noted
-    // reading and writing it, by the address of its file name.
-    struct Slot {
-        double value = 0.0;
+    // What the modules' every-frame calls touch, each in an array of its own so that a frame's
+    // reads, in the order the variables were registered, touch few cache lines: the values, and the
+    // last caller noted reading and writing each, by the address of its file name.
+    struct Callers {
         const char* reader = nullptr;
         const char* writer = nullptr;
-        bool written = false; // Use::written, seen here without touching the use
     };
-    std::vector<Slot> slots_;
+    std::vector<double> values_;
+    std::vector<Callers> callers_;
+    std::vector<uint8_t> written_; // Use::written, seen here without touching the use
     std::vector<std::string> names_;
     std::vector<Use> uses_;
     std::map<std::string, int32_t, std::less<>> ids_;

@@ -28,9 +28,8 @@ int32_t roundedKHz(double hertz) noexcept {
     return static_cast<int32_t>(std::lround(hertz / 1000.0));
 }
 
-SimState::Getter boolGetter(const bool& flag) {
-    return [&flag](int) { return flag ? 1.0 : 0.0; };
-}
+// A single value: every instance reads the one field.
+SimState::Getter boolGetter(const bool& flag) { return SimState::Getter::of(&flag, 0); }
 
 SimState::Setter boolSetter(bool& flag) {
     return [&flag](int, double value) {
@@ -39,9 +38,7 @@ SimState::Setter boolSetter(bool& flag) {
     };
 }
 
-SimState::Getter doubleGetter(const double& value) {
-    return [&value](int) { return value; };
-}
+SimState::Getter doubleGetter(const double& value) { return SimState::Getter::of(&value, 0); }
 
 SimState::Setter doubleSetter(double& target) {
     return [&target](int, double value) {
@@ -57,10 +54,9 @@ SimState::Setter doubleSetter(double& target) {
 template <typename Radios>
 std::pair<SimState::Getter, SimState::Setter> frequencyAccess(Radios& radios, bool active,
                                                               bool (*inBand)(int32_t kHz) noexcept) {
-    SimState::Getter get = [&radios, active](int i) {
-        const auto& r = radios[static_cast<size_t>(i)];
-        return (active ? r.activeKHz : r.standbyKHz) * 1000.0;
-    };
+    const auto& first = radios[0];
+    SimState::Getter get =
+        SimState::Getter::of(active ? &first.activeKHz : &first.standbyKHz, sizeof first, 1000.0);
     SimState::Setter set = [&radios, active, inBand](int i, double hertz) {
         const int32_t kHz = roundedKHz(hertz);
         if (!inBand(kHz)) {
@@ -89,8 +85,8 @@ SimVarId SimState::addVariable(std::string_view name, Dimension dimension, std::
     if (defaultUnit == 0) {
         throw std::logic_error("unknown default unit " + std::string(defaultUnitName));
     }
-    Variable variable{normaliseName(name), dimension,      defaultUnit,
-                      indexCount,          std::move(get), std::move(set)};
+    Variable variable{indexCount,     dimension,           defaultUnit,
+                      std::move(get), normaliseName(name), std::move(set)};
     if (auto it = index_.find(variable.name); it != index_.end()) {
         variables_[static_cast<size_t>(it->second) - 1] = std::move(variable);
         return it->second;
@@ -106,7 +102,7 @@ SimVarId SimState::addStoredVariable(std::string_view name, Dimension dimension,
     std::vector<double>& store =
         stores_.emplace_back(static_cast<size_t>(indexCount > 0 ? indexCount : 1), initial);
     storeIndex_[normaliseName(name)] = &store;
-    auto get = [&store](int instance) { return store[static_cast<size_t>(instance)]; };
+    const Getter get = Getter::of(store.data());
     auto set = [&store, dimension](int instance, double value) {
         if (std::isnan(value)) {
             return false;
@@ -171,34 +167,29 @@ void SimState::addHostVariables() {
     addVariable("COM ACTIVE FREQUENCY", D::Frequency, "MHz", n, comActiveGet, comActiveSet);
     auto [comStandbyGet, comStandbySet] = comFrequency(false);
     addVariable("COM STANDBY FREQUENCY", D::Frequency, "MHz", n, comStandbyGet, comStandbySet);
-    addVariable(
-        "COM TRANSMIT", D::Boolean, "bool", n,
-        [this](int i) { return com[static_cast<size_t>(i)].transmit ? 1.0 : 0.0; },
-        [this](int i, double v) {
-            com[static_cast<size_t>(i)].transmit = v != 0.0 && !std::isnan(v);
-            return true;
-        });
+    addVariable("COM TRANSMIT", D::Boolean, "bool", n, Getter::of(&com[0].transmit, sizeof com[0]),
+                [this](int i, double v) {
+                    com[static_cast<size_t>(i)].transmit = v != 0.0 && !std::isnan(v);
+                    return true;
+                });
 
     auto navFrequency = [this](bool active) { return frequencyAccess(nav, active, &tuning::isNavFrequency); };
     auto [navActiveGet, navActiveSet] = navFrequency(true);
     addVariable("NAV ACTIVE FREQUENCY", D::Frequency, "MHz", n, navActiveGet, navActiveSet);
     auto [navStandbyGet, navStandbySet] = navFrequency(false);
     addVariable("NAV STANDBY FREQUENCY", D::Frequency, "MHz", n, navStandbyGet, navStandbySet);
-    addVariable(
-        "NAV OBS", D::Angle, "degrees", n, [this](int i) { return nav[static_cast<size_t>(i)].obsDegrees; },
-        [this](int i, double degrees) {
-            if (!finite(degrees)) {
-                return false;
-            }
-            nav[static_cast<size_t>(i)].obsDegrees = wrap360(degrees);
-            return true;
-        });
+    addVariable("NAV OBS", D::Angle, "degrees", n, Getter::of(&nav[0].obsDegrees, sizeof nav[0]),
+                [this](int i, double degrees) {
+                    if (!finite(degrees)) {
+                        return false;
+                    }
+                    nav[static_cast<size_t>(i)].obsDegrees = wrap360(degrees);
+                    return true;
+                });
 
     auto adfFrequency = [this](bool active) {
-        Getter get = [this, active](int i) {
-            const AdfRadio& r = adf[static_cast<size_t>(i)];
-            return (active ? r.activeTenths : r.standbyTenths) * 100.0;
-        };
+        const Getter get =
+            Getter::of(active ? &adf[0].activeTenths : &adf[0].standbyTenths, sizeof adf[0], 100.0);
         Setter set = [this, active](int i, double hertz) {
             if (!(hertz > 0.0 && hertz < 1e9)) {
                 return false;
@@ -218,17 +209,15 @@ void SimState::addHostVariables() {
     auto [adfStandbyGet, adfStandbySet] = adfFrequency(false);
     addVariable("ADF STANDBY FREQUENCY", D::Frequency, "KHz", n, adfStandbyGet, adfStandbySet);
 
-    addVariable(
-        "TRANSPONDER CODE", D::Number, "number", 1,
-        [this](int) { return static_cast<double>(transponderCode); },
-        [this](int, double code) {
-            if (!(code >= 0.0 && code <= 7777.0) || code != std::floor(code) ||
-                !tuning::isSquawk(static_cast<int32_t>(code))) {
-                return false;
-            }
-            transponderCode = static_cast<int32_t>(code);
-            return true;
-        });
+    addVariable("TRANSPONDER CODE", D::Number, "number", 1, Getter::of(&transponderCode, 0, 1.0),
+                [this](int, double code) {
+                    if (!(code >= 0.0 && code <= 7777.0) || code != std::floor(code) ||
+                        !tuning::isSquawk(static_cast<int32_t>(code))) {
+                        return false;
+                    }
+                    transponderCode = static_cast<int32_t>(code);
+                    return true;
+                });
 
     HostAutopilot& ap = autopilot;
     addVariable("AUTOPILOT MASTER", D::Boolean, "bool", 0, boolGetter(ap.master), boolSetter(ap.master));
@@ -289,7 +278,7 @@ void SimState::addHostVariables() {
         kohlsmanMb[static_cast<size_t>(i)] = millibars;
         return true;
     };
-    Getter kohlsmanGet = [this](int i) { return kohlsmanMb[static_cast<size_t>(i)]; };
+    const Getter kohlsmanGet = Getter::of(kohlsmanMb.data());
     addVariable("KOHLSMAN SETTING MB", D::Pressure, "millibars", altimeterCount, kohlsmanGet, kohlsmanSet);
     addVariable("KOHLSMAN SETTING HG", D::Pressure, "inHg", altimeterCount, kohlsmanGet, kohlsmanSet);
     // A plain altimeter: true altitude corrected by the difference between the setting and the
@@ -369,8 +358,7 @@ void SimState::addStoredVariables() {
     addStoredVariable("GROUND VELOCITY", D::Speed, "knots", 0, 0.0);
     addStoredVariable("VELOCITY WORLD Y", D::Speed, "feet per second", 0, 0.0);
     double* verticalSpeed = storage("VELOCITY WORLD Y", 0);
-    addVariable("VERTICAL SPEED", D::Speed, "feet per second", 0,
-                [verticalSpeed](int) { return *verticalSpeed; });
+    addVariable("VERTICAL SPEED", D::Speed, "feet per second", 0, Getter::of(verticalSpeed, 0));
     addStoredVariable("DELTA HEADING RATE", D::AngularRate, "radians per second", 0, 0.0);
     addStoredVariable("AILERON LEFT DEFLECTION", D::Angle, "radians", 0, 0.0);
     addStoredVariable("AMBIENT TEMPERATURE", D::Temperature, "celsius", 0, 15.0);

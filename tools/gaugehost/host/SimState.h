@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace gaugehost {
@@ -62,16 +63,71 @@ public:
     // Feet of indicated altitude per millibar of altimeter setting (1000 ft per inch of mercury).
     static constexpr double feetPerMillibar = 1000.0 / 33.8638866667;
 
-    using Getter = std::function<double(int index)>;
+    // How a variable is read. Most are a field of the state, read as it stands or as a whole number
+    // or a flag turned into a double: those are read in place, without a call through a function
+    // the modules' every-frame reads would each have to reach in a cold corner of the program.
+    // Anything else is read through a function.
+    class Getter {
+    public:
+        Getter() = default;
+        template <typename Function>
+        requires(!std::is_same_v<std::decay_t<Function>, Getter> &&
+                 std::is_invocable_r_v<double, const Function&, int>) Getter(Function function)
+            : kind_(Kind::Call), call_(std::move(function)) {} // NOLINT: implicit
+
+        // The double at `first`; instance i at `first` + i * `stride` bytes.
+        static Getter of(const double* first, size_t stride = sizeof(double)) noexcept {
+            return Getter(Kind::Double, first, stride, 1.0);
+        }
+        // The whole number at `first` (instance i `stride` bytes on) times `scale`.
+        static Getter of(const int32_t* first, size_t stride, double scale) noexcept {
+            return Getter(Kind::Whole, first, stride, scale);
+        }
+        // 1.0 when the flag at `first` (instance i `stride` bytes on) is set, else 0.0.
+        static Getter of(const bool* first, size_t stride) noexcept {
+            return Getter(Kind::Flag, first, stride, 1.0);
+        }
+
+        explicit operator bool() const noexcept { return kind_ != Kind::None; }
+        double operator()(int instance) const {
+            const unsigned char* at = field_ + static_cast<size_t>(instance) * stride_;
+            switch (kind_) {
+            case Kind::Double:
+                return *reinterpret_cast<const double*>(at);
+            case Kind::Whole:
+                return *reinterpret_cast<const int32_t*>(at) * scale_;
+            case Kind::Flag:
+                return *reinterpret_cast<const bool*>(at) ? 1.0 : 0.0;
+            case Kind::Call:
+            case Kind::None:
+                break;
+            }
+            return call_(instance); // throws std::bad_function_call when empty, as a std::function
+        }
+
+    private:
+        enum class Kind : uint8_t { None, Double, Whole, Flag, Call };
+        Getter(Kind kind, const void* first, size_t stride, double scale) noexcept
+            : field_(static_cast<const unsigned char*>(first)), stride_(static_cast<uint32_t>(stride)),
+              kind_(kind), scale_(scale) {}
+
+        // What a read in place needs comes first, on the variable's first cache line.
+        const unsigned char* field_ = nullptr;
+        uint32_t stride_ = 0;
+        Kind kind_ = Kind::None;
+        double scale_ = 1.0;
+        std::function<double(int index)> call_;
+    };
     using Setter = std::function<bool(int index, double canonical)>;
 
-    struct Variable {
-        std::string name; // upper case, single blanks
+    // Aligned, with what a read needs first: a module's read of a variable touches one cache line.
+    struct alignas(64) Variable {
+        int indexCount = 0; // 0: one instance; n: indices 1..n (index 0 reads instance 1)
         Dimension dimension = Dimension::Number;
         UnitId defaultUnit = 0; // what a read in "number" gives for a dimensioned variable
-        int indexCount = 0;     // 0: one instance; n: indices 1..n (index 0 reads instance 1)
         Getter get;
-        Setter set; // empty: read-only
+        std::string name; // upper case, single blanks
+        Setter set;       // empty: read-only
     };
 
     explicit SimState(const UnitTable& units);

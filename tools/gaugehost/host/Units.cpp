@@ -126,7 +126,7 @@ UnitTable::UnitTable() {
 
 void UnitTable::add(std::initializer_list<const char*> names, Dimension dimension, UnitEncoding encoding,
                     double scale, double offset) {
-    units_.push_back(UnitDefinition{*names.begin(), dimension, encoding, scale, offset});
+    units_.push_back(UnitDefinition{dimension, encoding, scale, offset, *names.begin()});
     const auto id = static_cast<UnitId>(units_.size());
     for (const char* name : names) {
         names_.emplace_back(normalise(name), id);
@@ -183,7 +183,7 @@ bool UnitTable::fromBcd(uint32_t bcd, int digits, uint32_t& decimal) noexcept {
     return true;
 }
 
-double UnitTable::fromCanonical(const UnitDefinition& unit, double canonical) noexcept {
+double UnitTable::fromCanonicalEncoded(const UnitDefinition& unit, double canonical) noexcept {
     switch (unit.encoding) {
     case UnitEncoding::Linear:
         return canonical * unit.scale + unit.offset;

@@ -37,12 +37,13 @@ enum class UnitEncoding {
     String,
 };
 
-struct UnitDefinition {
-    std::string name; // as first spelled in the table
+// Aligned, with what a conversion needs first: a read in a unit touches one cache line of the table.
+struct alignas(64) UnitDefinition {
     Dimension dimension;
     UnitEncoding encoding;
     double scale;
     double offset;
+    std::string name; // as first spelled in the table
 };
 
 using UnitId = int32_t; // 0 = unknown unit
@@ -63,7 +64,13 @@ public:
 
     // The canonical value expressed in `unit`. Booleans and BCD encodings apply to any dimension;
     // a linear unit of another dimension than the variable's is not converted (the caller decides).
-    static double fromCanonical(const UnitDefinition& unit, double canonical) noexcept;
+    // Inline for the linear units, those of nearly every read.
+    static double fromCanonical(const UnitDefinition& unit, double canonical) noexcept {
+        if (unit.encoding == UnitEncoding::Linear) {
+            return canonical * unit.scale + unit.offset;
+        }
+        return fromCanonicalEncoded(unit, canonical);
+    }
     // The reverse: a value given in `unit` as the canonical value.
     static double toCanonical(const UnitDefinition& unit, double value) noexcept;
 
@@ -76,6 +83,7 @@ public:
     static bool fromBcd(uint32_t bcd, int digits, uint32_t& decimal) noexcept;
 
 private:
+    static double fromCanonicalEncoded(const UnitDefinition& unit, double canonical) noexcept;
     void add(std::initializer_list<const char*> names, Dimension dimension, UnitEncoding encoding,
              double scale = 1.0, double offset = 0.0);
 
