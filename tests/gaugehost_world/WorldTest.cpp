@@ -278,6 +278,31 @@ TEST_F(WorldTest, PausedWorldStandsStill) {
     EXPECT_GT(read("PLANE LATITUDE", 0, "degrees"), latitude);
 }
 
+// The changes of state go onto the time axis at the frame they happen, whether that frame takes a
+// row of the trace (every third here) or not.
+TEST_F(WorldTest, ChangesOfStateAreNotedAtTheirFrameWithOrWithoutARow) {
+    fly(0.5);
+    std::vector<std::pair<double, std::string>> expected;
+    for (int offset = 0; offset < 3; ++offset) {
+        fly(offset * frame);
+        named("ApDisableAileron", 1.0);
+        fly(frame);
+        expected.emplace_back(host.clock().seconds(), "autopilot flies the ailerons");
+        named("ApDisableAileron", 0.0);
+        fly(frame);
+        expected.emplace_back(host.clock().seconds(), "ailerons released");
+    }
+    fly(frame);
+    host.state().nav[0].activeKHz = 114500;
+    fly(frame);
+    expected.emplace_back(host.clock().seconds(), "NAV 1 receives EAS");
+    std::vector<std::pair<double, std::string>> noted;
+    for (const ReportEvent& event : world.recorder().events()) {
+        noted.emplace_back(event.seconds, event.text);
+    }
+    EXPECT_EQ(noted, expected);
+}
+
 TEST_F(WorldTest, FramesDoNotAllocate) {
     host.state().nav[0].activeKHz = 114500;
     host.state().adf[0].activeTenths = 4025;

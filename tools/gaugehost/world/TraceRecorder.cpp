@@ -5,6 +5,8 @@
 #include "tools/gaugehost/world/ReceiverLink.h"
 
 #include <limits>
+#include <stdexcept>
+#include <string_view>
 
 namespace gaugehost::world {
 namespace {
@@ -30,24 +32,24 @@ TraceRecorder::TraceRecorder(SimState& state, NamedVariables& named, const Aircr
     : state_(state), named_(named), aircraft_(aircraft), receivers_(receivers), columns_(makeColumns()),
       trace_(names(columns_)) {
     std::vector<int> decimals;
+    readers_.reserve(columns_.size());
     for (const Column& column : columns_) {
         decimals.push_back(column.decimals);
+        readers_.push_back(column.read);
     }
     trace_.setDecimals(std::move(decimals));
     addWatches();
 }
 
-TraceRecorder::Reader TraceRecorder::simVar(const char* name, int index, double scale) const {
-    return Reader(
-        [](const TraceRecorder& t, const Reader& reader) {
-            return t.state_.read(reader.id, reader.instance) * reader.scale;
-        },
-        state_.find(name), index, scale);
+TraceRecorder::Reader TraceRecorder::simVar(const char* name, int index) const {
+    return Reader([](const TraceRecorder& t,
+                     const Reader& reader) { return t.state_.read(reader.id, reader.instance); },
+                  state_.find(name), index);
 }
 
 TraceRecorder::Reader TraceRecorder::namedVar(const char* name) {
     return Reader([](const TraceRecorder& t, const Reader& reader) { return t.named_.get(reader.id); },
-                  named_.registerName(name), 0, 1.0);
+                  named_.registerName(name), 0);
 }
 
 std::vector<TraceRecorder::Column> TraceRecorder::makeColumns() {
@@ -139,7 +141,7 @@ std::vector<TraceRecorder::Column> TraceRecorder::makeColumns() {
                  return Angles::wrap360((t.named_.get(reader.id) - adfPointerNose) /
                                         adfPointerUnitsPerDegree);
              },
-             named_.registerName("AdfCdiNeedle"), 0, 1.0)},
+             named_.registerName("AdfCdiNeedle"), 0)},
         {"bus_voltage", 2, namedVar("FSXBusVoltage")},
         {"avionics_power", 0, namedVar("AvionicsElecPower")},
         {"ambient_temperature", 2, simVar("AMBIENT TEMPERATURE", 0)},
@@ -153,33 +155,49 @@ std::vector<TraceRecorder::Column> TraceRecorder::makeColumns() {
     };
 }
 
+TraceRecorder::Watch TraceRecorder::columnWatch(std::string_view column, bool (*on)(double),
+                                                const char* becameOn, const char* becameOff) const {
+    for (size_t i = 0; i < columns_.size(); ++i) {
+        if (columns_[i].name == column) {
+            return Watch{columns_[i].read, on, becameOn, becameOff, i};
+        }
+    }
+    throw std::logic_error("the trace has no column " + std::string(column) + " to watch");
+}
+
 void TraceRecorder::addWatches() {
-    const Reader master = [](const TraceRecorder& t, const Reader&) {
-        return t.state_.autopilot.master ? 1.0 : 0.0;
-    };
-    const Reader hasNav = [](const TraceRecorder& t, const Reader&) {
-        return t.receivers_.nav(0).hasNav ? 1.0 : 0.0;
-    };
-    const Reader glideSlope = [](const TraceRecorder& t, const Reader&) {
-        return t.receivers_.nav(0).glideSlopeFlag ? 1.0 : 0.0;
-    };
     const auto set = [](double value) { return value != 0.0; };
     const auto overHalf = [](double value) { return value > 0.5; };
     watches_ = {
-        {master, set, "autopilot engaged", "autopilot disengaged"},
-        {namedVar("ApDisableAileron"), overHalf, "autopilot flies the ailerons", "ailerons released"},
-        {namedVar("ApDisableElevator"), overHalf, "autopilot flies the elevator", "elevator released"},
-        {namedVar("AvionicsElecPower"), overHalf, "avionics bus on", "avionics bus off"},
-        {namedVar("FSXBusVoltage"), [](double volts) { return volts > 8.0; }, "main bus on", "main bus off"},
-        {hasNav, set, "NAV 1 receives a station", "NAV 1 signal lost"},
-        {glideSlope, set, "NAV 1 glideslope alive", "NAV 1 glideslope lost"},
+        columnWatch("autopilot_master", set, "autopilot engaged", "autopilot disengaged"),
+        columnWatch("ap_disable_aileron", overHalf, "autopilot flies the ailerons", "ailerons released"),
+        columnWatch("ap_disable_elevator", overHalf, "autopilot flies the elevator", "elevator released"),
+        columnWatch("avionics_power", overHalf, "avionics bus on", "avionics bus off"),
+        columnWatch(
+            "bus_voltage", [](double volts) { return volts > 8.0; }, "main bus on", "main bus off"),
+        columnWatch("nav1_has_nav", set, "NAV 1 receives a station", "NAV 1 signal lost"),
+        columnWatch("nav1_gs_flag", set, "NAV 1 glideslope alive", "NAV 1 glideslope lost"),
         {simVar("GPS DRIVES NAV1", 0), set, "GPS drives NAV 1", "NAV 1 drives the course again"},
     };
 }
 
 void TraceRecorder::sample(double seconds) {
+    if (!trace_.due(seconds)) {
+        noteChanges(seconds, {});
+        return;
+    }
+    trace_.addRowWith(seconds, [this, seconds](std::span<double> row) {
+        for (size_t i = 0; i < readers_.size(); ++i) {
+            row[i] = readers_[i](*this);
+        }
+        noteChanges(seconds, row);
+    });
+}
+
+void TraceRecorder::noteChanges(double seconds, std::span<const double> row) {
     for (Watch& watch : watches_) {
-        const bool on = watch.on(watch.value(*this));
+        const double value = watch.column < row.size() ? row[watch.column] : watch.value(*this);
+        const bool on = watch.on(value);
         if (watch.known && on != watch.last) {
             std::string text = on ? watch.becameOn : watch.becameOff;
             if (on && watch.becameOn == std::string_view("NAV 1 receives a station") &&
@@ -191,14 +209,6 @@ void TraceRecorder::sample(double seconds) {
         watch.last = on;
         watch.known = true;
     }
-    if (!trace_.due(seconds)) {
-        return;
-    }
-    trace_.addRowWith(seconds, [this](std::span<double> row) {
-        for (size_t i = 0; i < columns_.size(); ++i) {
-            row[i] = columns_[i].read(*this);
-        }
-    });
 }
 
 } // namespace gaugehost::world

@@ -8,8 +8,11 @@
 #include "tools/gaugehost/world/FlightTrace.h"
 
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace gaugehost::world {
@@ -33,46 +36,53 @@ public:
 
 private:
     // What a column or a watch reads, as a plain function and the ids it needs: a row every frame
-    // makes some sixty such reads, each one call through a pointer, where a std::function's wrapper
+    // makes some fifty such reads, each one call through a pointer, where a std::function's wrapper
     // (and, for a watch, a second one inside it) cost more than the read itself.
     struct Reader {
         using Read = double (*)(const TraceRecorder& recorder, const Reader& reader);
         // A captureless lambda taking the recorder and the reader.
         template <typename Function>
         requires std::convertible_to<Function, Read> Reader(Function function) : read(function) {}
-        Reader(Read function, int32_t variable, int index, double factor)
-            : read(function), id(variable), instance(index), scale(factor) {}
+        Reader(Read function, int32_t variable, int index) : read(function), id(variable), instance(index) {}
         double operator()(const TraceRecorder& recorder) const { return read(recorder, *this); }
 
         Read read;
         int32_t id = 0; // a simulation variable's or a named variable's
-        int instance = 0;
-        double scale = 1.0;
+        int32_t instance = 0;
     };
     struct Column {
         std::string name;
         int decimals; // in the CSV: the resolution the value needs
         Reader read;
     };
+    static constexpr size_t noColumn = static_cast<size_t>(-1);
     struct Watch {
         Reader value;
         bool (*on)(double value);
         const char* becameOn;
         const char* becameOff;
+        // The row's column of the same value, when there is one: a frame with a row reads it once.
+        size_t column = noColumn;
         bool last = false;
         bool known = false;
     };
     std::vector<Column> makeColumns();
     void addWatches();
-    Reader simVar(const char* name, int index, double scale = 1.0) const;
+    Watch columnWatch(std::string_view column, bool (*on)(double), const char* becameOn,
+                      const char* becameOff) const;
+    Reader simVar(const char* name, int index) const;
     Reader namedVar(const char* name);
     static std::vector<std::string> names(const std::vector<Column>& columns);
+    // The changes of state at `seconds`, from the row just taken (empty: none taken).
+    void noteChanges(double seconds, std::span<const double> row);
 
     SimState& state_;
     NamedVariables& named_;
     const AircraftLink& aircraft_;
     const ReceiverLink& receivers_;
     std::vector<Column> columns_;
+    // The columns' readers alone, packed: a row goes through them all, and only through them.
+    std::vector<Reader> readers_;
     FlightTrace trace_;
     std::vector<Watch> watches_;
     std::vector<ReportEvent> events_;
