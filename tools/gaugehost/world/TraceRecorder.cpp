@@ -48,26 +48,23 @@ TraceRecorder::Reader TraceRecorder::simVar(const char* name, int index) const {
 }
 
 TraceRecorder::Reader TraceRecorder::namedVar(const char* name) {
-    return Reader([](const TraceRecorder& t, const Reader& reader) { return t.named_.get(reader.id); },
-                  named_.registerName(name), 0);
+    return Reader(Reader::Kind::Named, nullptr, named_.registerName(name));
 }
 
 std::vector<TraceRecorder::Column> TraceRecorder::makeColumns() {
+    // The world's objects and the host's state stay where they are for the recorder's life.
+    const AircraftState& a = aircraft_.aircraft();
+    const ControlSurfaces& surfaces = aircraft_.surfaces();
+    const NavReading& nav1 = receivers_.nav(0);
+    const NavReading& nav2 = receivers_.nav(1);
+    const AdfReading& adf1 = receivers_.adf(0);
     return {
-        {"latitude", 7,
-         [](const TraceRecorder& t, const Reader&) {
-             return t.aircraft_.aircraft().position.latitudeDegrees;
-         }},
-        {"longitude", 7,
-         [](const TraceRecorder& t, const Reader&) {
-             return t.aircraft_.aircraft().position.longitudeDegrees;
-         }},
-        {"altitude", 1,
-         [](const TraceRecorder& t, const Reader&) { return t.aircraft_.aircraft().altitudeFeet; }},
+        {"latitude", 7, number(a.position.latitudeDegrees)},
+        {"longitude", 7, number(a.position.longitudeDegrees)},
+        {"altitude", 1, number(a.altitudeFeet)},
         {"altitude_indicated", 1, simVar("INDICATED ALTITUDE", 2)},
         {"selected_altitude", 0, namedVar("AutopilotAltAlerter")},
-        {"heading_true", 2,
-         [](const TraceRecorder& t, const Reader&) { return t.aircraft_.aircraft().headingTrueDegrees; }},
+        {"heading_true", 2, number(a.headingTrueDegrees)},
         {"heading_magnetic", 2, simVar("PLANE HEADING DEGREES MAGNETIC", 0)},
         {"heading_gyro", 2,
          [](const TraceRecorder& t, const Reader&) { return t.aircraft_.gyroHeadingDegrees(); }},
@@ -76,57 +73,36 @@ std::vector<TraceRecorder::Column> TraceRecorder::makeColumns() {
          [](const TraceRecorder& t, const Reader&) {
              return t.aircraft_.aircraft().verticalSpeedFps * fpmPerFps;
          }},
-        {"vs_target", 0,
-         [](const TraceRecorder& t, const Reader&) { return t.state_.autopilot.verticalSpeedFpm; }},
-        {"bank", 2, [](const TraceRecorder& t, const Reader&) { return t.aircraft_.aircraft().bankDegrees; }},
-        {"pitch", 2,
-         [](const TraceRecorder& t, const Reader&) { return t.aircraft_.aircraft().pitchDegrees; }},
-        {"turn_rate", 3,
-         [](const TraceRecorder& t, const Reader&) { return t.aircraft_.aircraft().turnRateDps; }},
-        {"airspeed", 2,
-         [](const TraceRecorder& t, const Reader&) { return t.aircraft_.aircraft().indicatedKnots; }},
-        {"ground_speed", 2,
-         [](const TraceRecorder& t, const Reader&) { return t.aircraft_.aircraft().groundSpeedKnots; }},
-        {"autopilot_master", 0,
-         [](const TraceRecorder& t, const Reader&) { return t.state_.autopilot.master ? 1.0 : 0.0; }},
+        {"vs_target", 0, number(state_.autopilot.verticalSpeedFpm)},
+        {"bank", 2, number(a.bankDegrees)},
+        {"pitch", 2, number(a.pitchDegrees)},
+        {"turn_rate", 3, number(a.turnRateDps)},
+        {"airspeed", 2, number(a.indicatedKnots)},
+        {"ground_speed", 2, number(a.groundSpeedKnots)},
+        {"autopilot_master", 0, flag(state_.autopilot.master)},
         {"ap_disable_aileron", 0, namedVar("ApDisableAileron")},
         {"ap_disable_elevator", 0, namedVar("ApDisableElevator")},
         {"aileron_position", 3, namedVar("AileronPosition")},
         {"elevator_position", 3, namedVar("ElevatorPosition")},
-        {"aileron_deflection", 3,
-         [](const TraceRecorder& t, const Reader&) { return t.aircraft_.surfaces().aileronLeftDegrees; }},
-        {"elevator_deflection", 3,
-         [](const TraceRecorder& t, const Reader&) { return t.aircraft_.surfaces().elevatorDegrees; }},
-        {"elevator_trim", 5, [](const TraceRecorder& t, const Reader&) { return t.state_.elevatorTrim; }},
+        {"aileron_deflection", 3, number(surfaces.aileronLeftDegrees)},
+        {"elevator_deflection", 3, number(surfaces.elevatorDegrees)},
+        {"elevator_trim", 5, number(state_.elevatorTrim)},
         {"trim_change", 5, [](const TraceRecorder& t, const Reader&) { return t.aircraft_.trimChange(); }},
-        {"nav1_frequency", 3,
-         [](const TraceRecorder& t, const Reader&) { return t.state_.nav[0].activeKHz / 1000.0; }},
-        {"nav1_obs", 2, [](const TraceRecorder& t, const Reader&) { return t.state_.nav[0].obsDegrees; }},
-        {"nav1_has_nav", 0,
-         [](const TraceRecorder& t, const Reader&) { return t.receivers_.nav(0).hasNav ? 1.0 : 0.0; }},
-        {"nav1_radial", 2,
-         [](const TraceRecorder& t, const Reader&) { return t.receivers_.nav(0).radialDegrees; }},
-        {"nav1_cdi", 2, [](const TraceRecorder& t, const Reader&) { return t.receivers_.nav(0).cdi; }},
-        {"nav1_tofrom", 0,
-         [](const TraceRecorder& t, const Reader&) {
-             return static_cast<double>(t.receivers_.nav(0).toFrom);
-         }},
-        {"nav1_gs_error", 3,
-         [](const TraceRecorder& t, const Reader&) { return t.receivers_.nav(0).glideSlopeErrorDegrees; }},
-        {"nav1_gs_flag", 0,
-         [](const TraceRecorder& t, const Reader&) {
-             return t.receivers_.nav(0).glideSlopeFlag ? 1.0 : 0.0;
-         }},
-        {"nav1_dme", 3, [](const TraceRecorder& t, const Reader&) { return t.receivers_.nav(0).dmeNm; }},
-        {"nav1_dme_speed", 1,
-         [](const TraceRecorder& t, const Reader&) { return t.receivers_.nav(0).dmeSpeedKnots; }},
-        {"nav2_radial", 2,
-         [](const TraceRecorder& t, const Reader&) { return t.receivers_.nav(1).radialDegrees; }},
-        {"nav2_cdi", 2, [](const TraceRecorder& t, const Reader&) { return t.receivers_.nav(1).cdi; }},
+        {"nav1_frequency", 3, megahertz(state_.nav[0].activeKHz)},
+        {"nav1_obs", 2, number(state_.nav[0].obsDegrees)},
+        {"nav1_has_nav", 0, flag(nav1.hasNav)},
+        {"nav1_radial", 2, number(nav1.radialDegrees)},
+        {"nav1_cdi", 2, number(nav1.cdi)},
+        {"nav1_tofrom", 0, integer(nav1.toFrom)},
+        {"nav1_gs_error", 3, number(nav1.glideSlopeErrorDegrees)},
+        {"nav1_gs_flag", 0, flag(nav1.glideSlopeFlag)},
+        {"nav1_dme", 3, number(nav1.dmeNm)},
+        {"nav1_dme_speed", 1, number(nav1.dmeSpeedKnots)},
+        {"nav2_radial", 2, number(nav2.radialDegrees)},
+        {"nav2_cdi", 2, number(nav2.cdi)},
         {"hsi_cdi", 2, simVar("HSI CDI NEEDLE", 0)},
-        {"adf1_signal", 1, [](const TraceRecorder& t, const Reader&) { return t.receivers_.adf(0).signal; }},
-        {"adf1_bearing", 2,
-         [](const TraceRecorder& t, const Reader&) { return t.receivers_.adf(0).relativeBearingDegrees; }},
+        {"adf1_signal", 1, number(adf1.signal)},
+        {"adf1_bearing", 2, number(adf1.relativeBearingDegrees)},
         // The station's bearing only while one is received (a gap in the plot otherwise), and the
         // relative bearing the pointer shows, to set beside it.
         {"adf1_station_bearing", 2,
@@ -146,12 +122,9 @@ std::vector<TraceRecorder::Column> TraceRecorder::makeColumns() {
         {"avionics_power", 0, namedVar("AvionicsElecPower")},
         {"ambient_temperature", 2, simVar("AMBIENT TEMPERATURE", 0)},
         // The radios' active frequencies in MHz, for the report's radio plots.
-        {"com1_active", 3,
-         [](const TraceRecorder& t, const Reader&) { return t.state_.com[0].activeKHz / 1000.0; }},
-        {"com2_active", 3,
-         [](const TraceRecorder& t, const Reader&) { return t.state_.com[1].activeKHz / 1000.0; }},
-        {"nav2_frequency", 3,
-         [](const TraceRecorder& t, const Reader&) { return t.state_.nav[1].activeKHz / 1000.0; }},
+        {"com1_active", 3, megahertz(state_.com[0].activeKHz)},
+        {"com2_active", 3, megahertz(state_.com[1].activeKHz)},
+        {"nav2_frequency", 3, megahertz(state_.nav[1].activeKHz)},
     };
 }
 

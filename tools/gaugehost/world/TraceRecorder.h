@@ -35,21 +35,55 @@ public:
     void sample(double seconds);
 
 private:
-    // What a column or a watch reads, as a plain function and the ids it needs: a row every frame
-    // makes some fifty such reads, each one call through a pointer, where a std::function's wrapper
-    // (and, for a watch, a second one inside it) cost more than the read itself.
+    // What a column or a watch reads. Most are a field of the world or of the host's state, read
+    // in place through its address (as a number, a flag or an integer); the others are a plain
+    // function with the ids it needs. A row every frame makes some fifty reads: one small loop over
+    // packed readers, not fifty calls into as many scattered functions, each cold in the
+    // instruction cache once the modules' repaint has run.
     struct Reader {
         using Read = double (*)(const TraceRecorder& recorder, const Reader& reader);
+        enum class Kind : uint8_t {
+            Function,
+            Number,     // a double
+            Flag,       // a bool, as 1 or 0
+            Integer,    // an int
+            KiloToMega, // an int32_t in thousands of the column's unit (a frequency in kHz, as MHz)
+            Named,      // a named variable
+        };
         // A captureless lambda taking the recorder and the reader.
         template <typename Function>
         requires std::convertible_to<Function, Read> Reader(Function function) : read(function) {}
-        Reader(Read function, int32_t variable, int index) : read(function), id(variable), instance(index) {}
-        double operator()(const TraceRecorder& recorder) const { return read(recorder, *this); }
+        Reader(Read function, int32_t variable, int index)
+            : read(function), id(variable), instance(static_cast<int16_t>(index)) {}
+        Reader(Kind of, const void* field, int32_t variable = 0) : source(field), id(variable), kind(of) {}
+        double operator()(const TraceRecorder& recorder) const {
+            switch (kind) {
+            case Kind::Number:
+                return *static_cast<const double*>(source);
+            case Kind::Flag:
+                return *static_cast<const bool*>(source) ? 1.0 : 0.0;
+            case Kind::Integer:
+                return static_cast<double>(*static_cast<const int*>(source));
+            case Kind::KiloToMega:
+                return *static_cast<const int32_t*>(source) / 1000.0;
+            case Kind::Named:
+                return recorder.named_.get(id);
+            case Kind::Function:
+                break;
+            }
+            return read(recorder, *this);
+        }
 
-        Read read;
+        Read read = nullptr;
+        const void* source = nullptr;
         int32_t id = 0; // a simulation variable's or a named variable's
-        int32_t instance = 0;
+        int16_t instance = 0;
+        Kind kind = Kind::Function;
     };
+    static Reader number(const double& field) { return Reader(Reader::Kind::Number, &field); }
+    static Reader flag(const bool& field) { return Reader(Reader::Kind::Flag, &field); }
+    static Reader integer(const int& field) { return Reader(Reader::Kind::Integer, &field); }
+    static Reader megahertz(const int32_t& kiloHertz) { return Reader(Reader::Kind::KiloToMega, &kiloHertz); }
     struct Column {
         std::string name;
         int decimals; // in the CSV: the resolution the value needs
