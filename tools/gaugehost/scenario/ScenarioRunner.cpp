@@ -1031,7 +1031,7 @@ void ScenarioRunner::checkReference(const Expectation& e) {
         ScreenshotComparison::compare(*surface, reference, e.pixelTolerance);
     if (writeActual && compared.identical) {
         // The reference's pixels are the surface's, and stay until the end of the run: no copy.
-        writer().writeUnchanging(options_.outDir + "/" + outcome.actual, reference.picture->pixels.data(),
+        writer().writeUnchanging(options_.outDir + "/" + outcome.actual, reference.picture()->pixels.data(),
                                  compared.width, compared.height, context + outcome.actual);
     } else if (writeActual) {
         copyActual();

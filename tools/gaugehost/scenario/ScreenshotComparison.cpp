@@ -4,7 +4,7 @@
 
 #include <cstddef>
 #include <cstdlib>
-#include <cstring>
+#include <utility>
 
 namespace gaugehost {
 namespace {
@@ -42,34 +42,40 @@ const uint32_t* rowOf(const Surface& surface, int y) {
 
 } // namespace
 
+ScreenshotComparison::Reference::Reference(std::string path, os::PngPicture picture)
+    : path_(std::move(path)), picture_(std::in_place, std::move(picture)) {}
+
+ScreenshotComparison::Reference::Reference(std::string path, std::string problem)
+    : path_(std::move(path)), problem_(std::move(problem)) {}
+
 ScreenshotComparison::Reference ScreenshotComparison::read(const std::string& referencePath) {
-    Reference reference;
-    reference.path = referencePath;
+    std::optional<os::PngPicture> picture;
     std::string reason;
     try {
         // The picture library opens the file by its path: what it would be handed is checked first.
         UserFile::check(referencePath, UserFile::pictureLimit);
-        reference.picture = os::readPng(referencePath, reason);
+        picture = os::readPng(referencePath, reason);
     } catch (const UserFileError& error) {
         reason = error.reason();
     }
-    if (!reference.picture) {
-        reference.problem = "cannot read the reference " + referencePath + ": " + reason;
+    if (!picture) {
+        return {referencePath, "cannot read the reference " + referencePath + ": " + reason};
     }
-    return reference;
+    return {referencePath, std::move(*picture)};
 }
 
 ScreenshotComparison::Outcome ScreenshotComparison::compare(const Surface& actual, const Reference& reference,
                                                             int tolerance) {
     Outcome outcome;
-    if (!reference.picture) {
-        outcome.problem = reference.problem;
+    if (reference.picture() == nullptr) {
+        outcome.problem = reference.problem();
         return outcome;
     }
-    const int width = reference.picture->width;
-    const int height = reference.picture->height;
+    const ReferencePicture& wanted = *reference.rows();
+    const int width = wanted.width();
+    const int height = wanted.height();
     if (width != actual.width() || height != actual.height()) {
-        outcome.problem = "the reference " + reference.path + " is " + std::to_string(width) + " x " +
+        outcome.problem = "the reference " + reference.path() + " is " + std::to_string(width) + " x " +
                           std::to_string(height) + ", the surface " + std::to_string(actual.width()) + " x " +
                           std::to_string(actual.height());
         return outcome;
@@ -77,15 +83,18 @@ ScreenshotComparison::Outcome ScreenshotComparison::compare(const Surface& actua
     outcome.compared = true;
     outcome.width = width;
     outcome.height = height;
-    const uint32_t* wanted = reference.picture->pixels.data();
     outcome.identical = true;
+    const uint32_t* above = nullptr;
+    bool aboveEqual = false;
     for (int y = 0; y < height; ++y) {
         const uint32_t* have = rowOf(actual, y);
-        const uint32_t* want = wanted + static_cast<size_t>(y) * static_cast<size_t>(width);
-        if (std::memcmp(have, want, static_cast<size_t>(width) * sizeof(uint32_t)) == 0) {
+        aboveEqual = wanted.rowEquals(y, have, above, aboveEqual);
+        above = have;
+        if (aboveEqual) {
             continue; // most rows are alike to the bit
         }
         outcome.identical = false;
+        const uint32_t* want = wanted.row(y);
         for (int x = 0; x < width; ++x) {
             outcome.differing += alike(have[x], want[x], tolerance) ? 0 : 1;
         }
@@ -96,7 +105,7 @@ ScreenshotComparison::Outcome ScreenshotComparison::compare(const Surface& actua
     outcome.difference.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
     for (int y = 0; y < height; ++y) {
         const uint32_t* have = rowOf(actual, y);
-        const uint32_t* want = wanted + static_cast<size_t>(y) * static_cast<size_t>(width);
+        const uint32_t* want = wanted.row(y);
         uint32_t* out = outcome.difference.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
         for (int x = 0; x < width; ++x) {
             out[x] = alike(have[x], want[x], tolerance) ? dimmed(have[x]) : differenceColour;

@@ -4,8 +4,11 @@
 // surface), so that a changed face is found and seen at once.
 //
 // The reference is read before the frames run and the comparison itself is a pass over the pixels:
-// a run judges its pictures at their moments without decoding or encoding a file in the frame.
+// a run judges its pictures at their moments without decoding or encoding a file in the frame. The
+// pass reads as little of the reference as tells its rows apart (ReferencePicture) and goes down to
+// single pixels only in the rows that are not alike to the bit.
 #include "tools/gaugehost/host/Surface.h"
+#include "tools/gaugehost/scenario/ReferencePicture.h"
 #include "tools/gaugehost/system/PngFile.h"
 
 #include <cstdint>
@@ -18,10 +21,24 @@ namespace gaugehost {
 class ScreenshotComparison {
 public:
     // A reference picture as read from its file, or why it could not be.
-    struct Reference {
-        std::string path;
-        std::optional<os::PngPicture> picture;
-        std::string problem;
+    class Reference {
+    public:
+        Reference() = default; // nothing read
+        // The picture read from `path`, kept for the comparisons.
+        Reference(std::string path, os::PngPicture picture);
+        // `path` could not be read, for that reason.
+        Reference(std::string path, std::string problem);
+
+        const std::string& path() const noexcept { return path_; }
+        // Null when the picture could not be read.
+        const os::PngPicture* picture() const noexcept { return picture_ ? &picture_->picture() : nullptr; }
+        const ReferencePicture* rows() const noexcept { return picture_ ? &*picture_ : nullptr; }
+        const std::string& problem() const noexcept { return problem_; }
+
+    private:
+        std::string path_;
+        std::optional<ReferencePicture> picture_;
+        std::string problem_;
     };
 
     struct Outcome {
