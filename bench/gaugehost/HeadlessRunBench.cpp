@@ -130,9 +130,7 @@ bool runOnce(Timing timing, bool withWorld, RunFigures& figures, std::string& er
 #endif
                 ScenarioRunner runner(host, std::move(scenario), options);
                 if (runner.start()) {
-                    while (!runner.done()) {
-                        runner.frame();
-                    }
+                    runner.runFrames();
                 }
                 runner.finish();
                 const RunResult& result = runner.result();

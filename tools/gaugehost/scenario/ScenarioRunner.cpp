@@ -132,9 +132,7 @@ ScenarioRunner::~ScenarioRunner() {
 RunResult ScenarioRunner::run() {
     if (start()) {
         try {
-            while (!done()) {
-                frame();
-            }
+            runFrames();
         } catch (const ScenarioError& error) {
             result_.error = error.what();
             result_.exitCode = RunResult::SetupFailed;
@@ -320,8 +318,8 @@ void ScenarioRunner::checkScreenshotGauges() const {
 }
 
 void ScenarioRunner::requireKnown(const VariableRef& target, VariableIds& ids, const Expectation& e) const {
-    if (target.simVar) {
-        return; // the parser checked the name against the host's state
+    if (target.simVar || ids.knownChecked) {
+        return; // the parser checked a simulation variable's name against the host's state
     }
     const NamedVariables& named = host_.namedVariables();
     const int32_t id = namedId(target, ids);
@@ -338,6 +336,8 @@ void ScenarioRunner::requireKnown(const VariableRef& target, VariableIds& ids, c
                                 "scenario" +
                                 didYouMean(target.name, known));
     }
+    // A name once known stays known, and a module's use of it stays noted: a window asks every frame.
+    ids.knownChecked = true;
 }
 
 bool ScenarioRunner::onlyInitialNamed(const std::string& name) const {
@@ -547,10 +547,18 @@ bool ScenarioRunner::done() const noexcept {
     return !started_ || result_.exitCode == RunResult::SetupFailed || frame_ > lastFrame_;
 }
 
-void ScenarioRunner::frame() {
+void ScenarioRunner::frame() { runFrame(wallNanos(), false); }
+
+void ScenarioRunner::runFrames() {
+    int64_t at = wallNanos();
+    while (!done()) {
+        at = runFrame(at, true);
+    }
+}
+
+int64_t ScenarioRunner::runFrame(int64_t frameStart, bool followed) {
     // The stretches of the frame are timed end to end, one clock reading between two of them: a
     // reading costs some tens of nanoseconds here.
-    const int64_t frameStart = wallNanos();
     VirtualClock& clock = host_.clock();
     clock.setFrame(frame_, frameRate_);
     const double now = clock.seconds();
@@ -599,7 +607,10 @@ void ScenarioRunner::frame() {
         expectationChecked_[i] = true;
         check(scenario_.expectations[i]);
     }
-    int64_t frameEnd = wallNanos();
+    // Most frames follow no window and judge nothing: the few comparisons that told so go to the
+    // next frame's first stretch, which starts where this one ends.
+    const bool checked = !openWindows_.empty() || !due_.empty();
+    int64_t frameEnd = followed && !checked ? mark : wallNanos();
     result_.checkNanos += frameEnd - mark;
     result_.frames = frame_ + 1;
     result_.virtualSeconds = now;
@@ -610,6 +621,7 @@ void ScenarioRunner::frame() {
     result_.screenshotNanos += screenshotTime;
     result_.frameNanos += frameEnd - frameStart - screenshotTime;
     ++frame_;
+    return frameEnd;
 }
 
 void ScenarioRunner::apply(const Op& op) {
@@ -634,9 +646,12 @@ void ScenarioRunner::apply(const Op& op) {
 void ScenarioRunner::setVariable(const VariableRef& target, double value, bool add,
                                  const SourceLocation& where) {
     if (!target.simVar) {
-        NamedVariables& named = host_.namedVariables();
-        const double old = named.get(named.find(target.name));
-        host_.setNamedFromCockpit(target.name, add ? old + value : value);
+        double wanted = value;
+        if (add) {
+            NamedVariables& named = host_.namedVariables();
+            wanted += named.get(named.find(target.name));
+        }
+        host_.setNamedFromCockpit(target.name, wanted);
         return;
     }
     SimState& state = host_.state();
@@ -863,17 +878,18 @@ void ScenarioRunner::checkPixels(const Expectation& e) {
     // The region lies on the surface (from 0 on, as read, and checked against its size above).
     const uint32_t* pixels = surface->pixels();
     const auto rowPixels = static_cast<size_t>(surface->stride() / 4);
+    const int red = static_cast<int>((e.colour >> 16) & 0xFFu);
+    const int green = static_cast<int>((e.colour >> 8) & 0xFFu);
+    const int blue = static_cast<int>(e.colour & 0xFFu);
     for (int y = e.region[1]; y < e.region[3]; ++y) {
         const uint32_t* row = pixels + static_cast<size_t>(y) * rowPixels;
         for (int x = e.region[0]; x < e.region[2]; ++x) {
+            // Without a branch a channel, so that the loop runs wide.
             const uint32_t p = row[x];
-            bool near = true;
-            for (int shift : {16, 8, 0}) {
-                const int have = static_cast<int>((p >> shift) & 0xFFu);
-                const int want = static_cast<int>((e.colour >> shift) & 0xFFu);
-                near = near && std::abs(have - want) <= e.within;
-            }
-            count += near ? 1 : 0;
+            const int off = std::max({std::abs(static_cast<int>((p >> 16) & 0xFFu) - red),
+                                      std::abs(static_cast<int>((p >> 8) & 0xFFu) - green),
+                                      std::abs(static_cast<int>(p & 0xFFu) - blue)});
+            count += off <= e.within ? 1 : 0;
         }
     }
     const std::string what = subject + ": " + std::to_string(count) + ", expected " + bandText(e);
@@ -912,6 +928,12 @@ void ScenarioRunner::refuseReferencesInMissingFolders() const {
 
 void ScenarioRunner::readReferences() {
     references_.assign(scenario_.expectations.size(), {});
+    referencePaths_.assign(scenario_.expectations.size(), {});
+    for (size_t i = 0; i < scenario_.expectations.size(); ++i) {
+        if (scenario_.expectations[i].type == Expectation::Type::Screenshot) {
+            referencePaths_[i] = referencePath(scenario_.expectations[i]);
+        }
+    }
     if (options_.acceptReferences) {
         refuseReferencesInMissingFolders();
         return; // the surfaces become the references: nothing to read
@@ -922,7 +944,7 @@ void ScenarioRunner::readReferences() {
     for (size_t i = 0; i < scenario_.expectations.size(); ++i) {
         const Expectation& e = scenario_.expectations[i];
         if (e.type == Expectation::Type::Screenshot) {
-            references_[i] = ScreenshotComparison::read(referencePath(e));
+            references_[i] = ScreenshotComparison::read(referencePaths_[i]);
         }
     }
 }
@@ -973,9 +995,10 @@ void ScenarioRunner::prepareWriter() {
 }
 
 void ScenarioRunner::checkReference(const Expectation& e) {
+    const size_t index = static_cast<size_t>(&e - scenario_.expectations.data());
     const Surface* surface = surfaceOf(e.gauge);
     ReferenceOutcome outcome{
-        e.where, e.screenshot, e.gauge, referencePath(e), e.screenshot + "_" + e.gauge + ".png", {}};
+        e.where, e.screenshot, e.gauge, referencePaths_[index], e.screenshot + "_" + e.gauge + ".png", {}};
     const std::string subject =
         "\"" + e.gauge + "\" at \"" + e.screenshot + "\" against " + outcome.reference;
     if (surface == nullptr) {
@@ -1025,8 +1048,7 @@ void ScenarioRunner::checkReference(const Expectation& e) {
     }
     const std::string difference = e.screenshot + "_" + e.gauge + ".diff.png";
     manifest_.add(difference);
-    const ScreenshotComparison::Reference& reference =
-        references_[static_cast<size_t>(&e - scenario_.expectations.data())];
+    const ScreenshotComparison::Reference& reference = references_[index];
     const ScreenshotComparison::Outcome compared =
         ScreenshotComparison::compare(*surface, reference, e.pixelTolerance);
     if (writeActual && compared.identical) {
@@ -1195,10 +1217,12 @@ void ScenarioRunner::checkWindow(size_t index) {
 void ScenarioRunner::checkCount(const Expectation& e) {
     int64_t count = 0;
     std::vector<std::string> seen;
-    for (const Observation& o : host_.observations()) {
-        if (o.seconds < e.from - epsilon || o.seconds > e.to + epsilon) {
-            continue;
-        }
+    // The host notes what it observes as it happens, in time order: only the window's are looked at.
+    const std::vector<Observation>& observed = host_.observations();
+    const auto first = std::partition_point(
+        observed.begin(), observed.end(), [&](const Observation& o) { return o.seconds < e.from - epsilon; });
+    for (auto it = first; it != observed.end() && it->seconds <= e.to + epsilon; ++it) {
+        const Observation& o = *it;
         bool match = false;
         switch (e.type) {
         case Expectation::Type::Event: {

@@ -113,10 +113,13 @@ public:
     RunResult run();
 
     // The run in pieces (benchmarks): start() prepares and installs (false with result().error on
-    // failure), frame() runs one frame, done() tells when the scenario has ended, finish() closes
-    // and unloads and checks what is left to check.
+    // failure), frame() runs one frame, runFrames() the frames left back to back, done() tells when
+    // the scenario has ended, finish() closes and unloads and checks what is left to check.
     bool start();
     void frame();
+    // Back to back, a frame's timing starts where the one before it ended: a clock reading fewer a
+    // frame, and none at the end of a frame with nothing to check.
+    void runFrames();
     bool done() const noexcept;
     void finish();
     const RunResult& result() const noexcept { return result_; }
@@ -145,6 +148,9 @@ private:
         SourceLocation where;
     };
 
+    // One frame timed from `frameStart`; returns its end. `followed`: the next frame starts at once,
+    // so a frame with nothing to check may end with its last reading.
+    int64_t runFrame(int64_t frameStart, bool followed);
     void expandActions();
     void expandAction(const Action& action, std::vector<Op>& ops) const;
     void validateTiming() const;
@@ -160,6 +166,7 @@ private:
         SimVarId simVar = 0;
         UnitId unit = 0;
         bool simVarResolved = false;
+        bool knownChecked = false; // requireKnown found the name known, which it stays
     };
     struct BandIds {
         VariableIds target;
@@ -217,6 +224,7 @@ private:
     std::vector<const Expectation*> heldWithoutSounds_;
     // The reference pictures, read before the frames: one per expectation, empty but for pictures.
     std::vector<ScreenshotComparison::Reference> references_;
+    std::vector<std::string> referencePaths_; // one per expectation, empty but for pictures
     // A value expected over a window, followed frame by frame.
     struct WindowTrack {
         int64_t samples = 0;
