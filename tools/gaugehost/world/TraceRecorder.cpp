@@ -128,8 +128,8 @@ std::vector<TraceRecorder::Column> TraceRecorder::makeColumns() {
     };
 }
 
-TraceRecorder::Watch TraceRecorder::columnWatch(std::string_view column, bool (*on)(double),
-                                                const char* becameOn, const char* becameOff) const {
+TraceRecorder::Watch TraceRecorder::columnWatch(std::string_view column, OnWhen on, const char* becameOn,
+                                                const char* becameOff) const {
     for (size_t i = 0; i < columns_.size(); ++i) {
         if (columns_[i].name == column) {
             return Watch{columns_[i].read, on, becameOn, becameOff, i};
@@ -139,15 +139,14 @@ TraceRecorder::Watch TraceRecorder::columnWatch(std::string_view column, bool (*
 }
 
 void TraceRecorder::addWatches() {
-    const auto set = [](double value) { return value != 0.0; };
-    const auto overHalf = [](double value) { return value > 0.5; };
+    const OnWhen set{true};
+    const OnWhen overHalf{false, 0.5};
     watches_ = {
         columnWatch("autopilot_master", set, "autopilot engaged", "autopilot disengaged"),
         columnWatch("ap_disable_aileron", overHalf, "autopilot flies the ailerons", "ailerons released"),
         columnWatch("ap_disable_elevator", overHalf, "autopilot flies the elevator", "elevator released"),
         columnWatch("avionics_power", overHalf, "avionics bus on", "avionics bus off"),
-        columnWatch(
-            "bus_voltage", [](double volts) { return volts > 8.0; }, "main bus on", "main bus off"),
+        columnWatch("bus_voltage", OnWhen{false, 8.0}, "main bus on", "main bus off"),
         columnWatch("nav1_has_nav", set, "NAV 1 receives a station", "NAV 1 signal lost"),
         columnWatch("nav1_gs_flag", set, "NAV 1 glideslope alive", "NAV 1 glideslope lost"),
         {simVar("GPS DRIVES NAV1", 0), set, "GPS drives NAV 1", "NAV 1 drives the course again"},

@@ -90,9 +90,16 @@ private:
         Reader read;
     };
     static constexpr size_t noColumn = static_cast<size_t>(-1);
+    // When a watched value counts as on: when it is not zero, or above a threshold (a test, not a
+    // call through a pointer, for the few the watches need).
+    struct OnWhen {
+        bool nonZero = false;
+        double above = 0.0;
+        bool operator()(double value) const noexcept { return nonZero ? value != 0.0 : value > above; }
+    };
     struct Watch {
         Reader value;
-        bool (*on)(double value);
+        OnWhen on;
         const char* becameOn;
         const char* becameOff;
         // The row's column of the same value, when there is one: a frame with a row reads it once.
@@ -102,8 +109,7 @@ private:
     };
     std::vector<Column> makeColumns();
     void addWatches();
-    Watch columnWatch(std::string_view column, bool (*on)(double), const char* becameOn,
-                      const char* becameOff) const;
+    Watch columnWatch(std::string_view column, OnWhen on, const char* becameOn, const char* becameOff) const;
     Reader simVar(const char* name, int index) const;
     Reader namedVar(const char* name);
     static std::vector<std::string> names(const std::vector<Column>& columns);
