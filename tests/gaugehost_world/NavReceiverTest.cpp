@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <random>
 
 namespace gaugehost::world {
 namespace {
@@ -166,6 +168,60 @@ TEST_F(NavReceiverTest, StationSearchRunsOnNewFrequenciesOnceASecondAndWhenOutOf
         search.find(table, ilsHz, true, GreatCircle::destination(ils().position, 180.0, 5.0), 0.1, distance)
             ->ident,
         "IKAP");
+}
+
+// A search that needs no distance skips measuring while the station is certainly in range: it must
+// hear the very station the measuring search hears, frame by frame, as aircraft fly in and out of
+// range, jump, cross the date line and pass near a pole.
+TEST(StationSearchTest, WithoutTheDistanceTheSameStationIsHeardEveryFrame) {
+    NavaidTable table;
+    const GeoPoint sites[] = {{40.0, -75.0}, {40.0, -74.2}, {10.0, 179.8}, {89.5, 30.0}, {-0.2, 0.1}};
+    for (size_t i = 0; i < std::size(sites); ++i) {
+        Navaid station = vorDme();
+        station.ident = "S" + std::to_string(i);
+        station.position = sites[i];
+        station.rangeNm = i % 2 == 0 ? 40.0 : 25.0;
+        table.add(station);
+    }
+    std::mt19937_64 random(42);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const double frame = 1.0 / 30.0;
+    size_t framesHeard = 0;
+    size_t changes = 0;
+    for (int flight = 0; flight < 60; ++flight) {
+        const GeoPoint& site = sites[static_cast<size_t>(flight) % std::size(sites)];
+        // From just inside or just outside the range, toward or away from the station.
+        GeoPoint at = GreatCircle::destination(site, 360.0 * unit(random), 38.0 + 5.0 * unit(random));
+        const double knots = 100.0 + 500.0 * unit(random);
+        double track = 360.0 * unit(random);
+        StationSearch measuring;
+        StationSearch sparing;
+        const Navaid* last = nullptr;
+        for (int i = 0; i < 900; ++i) {
+            const double dt = i == 0 ? 0.0 : frame;
+            if (i % 300 == 299) {
+                at = GreatCircle::destination(at, 360.0 * unit(random), 30.0 * unit(random)); // a jump
+            }
+            if (flight == 7 && i == 450) {
+                at.latitudeDegrees = std::numeric_limits<double>::quiet_NaN();
+            }
+            const TrigPoint where(at);
+            double distance = 0.0;
+            const Navaid* heard = measuring.find(table, vorHz, true, where, dt, distance);
+            ASSERT_EQ(sparing.find(table, vorHz, true, where, dt), heard)
+                << "flight " << flight << " frame " << i;
+            framesHeard += heard != nullptr ? 1 : 0;
+            changes += heard != last ? 1 : 0;
+            last = heard;
+            if (std::isnan(at.latitudeDegrees)) {
+                at = site;
+            }
+            track += 3.0 * (unit(random) - 0.5);
+            at = GreatCircle::destination(at, track, knots * frame / 3600.0);
+        }
+    }
+    EXPECT_GT(framesHeard, 10000u);
+    EXPECT_GT(changes, 40u); // in and out of range many times
 }
 
 TEST_F(NavReceiverTest, DmeGivesSlantDistanceAndItsRateOfChange) {

@@ -80,8 +80,7 @@ const NavReading& NavReceiver::update(const NavaidTable& table, uint32_t frequen
     const double previousSpeed = reading_.dmeSpeedKnots;
     reading_ = NavReading{};
     reading_.dmeSpeedKnots = previousSpeed;
-    double distanceNm = 0.0;
-    const Navaid* station = search_.find(table, frequencyHz, true, aircraft.at, dt, distanceNm);
+    const Navaid* station = search_.find(table, frequencyHz, true, aircraft.at, dt);
     reading_.station = station;
     if (station == nullptr || !std::isfinite(aircraft.altitudeFeet)) {
         reading_.station = nullptr;
