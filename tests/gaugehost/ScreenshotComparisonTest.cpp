@@ -14,9 +14,8 @@ constexpr int width = 400;
 constexpr int height = 8;
 constexpr uint32_t red = 0xFFFF0000u;
 
-// A face in miniature, one kind of row each: flat (0), like the row above (1, 5), long runs with
-// noise between them and at the ends (2), noise (3), too many runs to be worth it (4), a run just
-// short of long enough (6), and a row like the one above that starts a picture's second half (7).
+// A face in miniature: flat rows, long runs with noise between them and at the ends, noise alone,
+// and rows like the one above them (1, 5, 7) after a flat row, a row of runs and a row of noise.
 os::PngPicture face() {
     os::PngPicture picture{width, height, std::vector<uint32_t>(static_cast<size_t>(width * height))};
     std::mt19937 noise(7);
@@ -24,7 +23,7 @@ os::PngPicture face() {
         for (int x = 0; x < width; ++x) {
             const bool flat = y == 0 || y == 1 || (y == 2 && (x < 64 || (x >= 100 && x < 300) || x >= 336)) ||
                               ((y == 4 || y == 5) && x % 65 != 64) || (y == 6 && x >= 1 && x < 64);
-            const uint32_t colour = 0xFF203040u + static_cast<uint32_t>(y == 5 ? 4 : y);
+            const uint32_t colour = 0xFF203040u + static_cast<uint32_t>(y == 1 ? 0 : y);
             picture.pixels[static_cast<size_t>(y * width + x)] =
                 flat ? colour : 0xFF000000u | (noise() & 0xFFFFFFu);
         }
@@ -87,12 +86,12 @@ TEST(ReferencePicture, ARowLikeTheOneAboveIsJudgedOnItsOwnWhenTheRowAboveDiffers
     }
 }
 
-// The point of the form: of a flat picture a comparison reads one run a row's worth, however tall.
-TEST(ReferencePicture, OfAFlatPictureTheComparisonReadsOneRun) {
-    ReferencePicture flat(os::PngPicture{1024, 447, std::vector<uint32_t>(1024u * 447u, 0xFF101820u)});
-    EXPECT_LT(flat.bytesCompared(), 64u);
+// The point of it: of a flat picture a comparison reads one row, however tall.
+TEST(ReferencePicture, OfRowsLikeTheOneAboveTheComparisonReadsNothing) {
+    const ReferencePicture flat(os::PngPicture{1024, 447, std::vector<uint32_t>(1024u * 447u, 0xFF101820u)});
+    EXPECT_EQ(flat.bytesCompared(), 1024u * sizeof(uint32_t));
     const ReferencePicture miniature(face());
-    EXPECT_LT(miniature.bytesCompared(), static_cast<size_t>(width * height) * sizeof(uint32_t) / 2);
+    EXPECT_EQ(miniature.bytesCompared(), 5u * width * sizeof(uint32_t));
 }
 
 // The counts and the difference image are those of the surface against the reference pixel by

@@ -1,13 +1,8 @@
 #pragma once
-// A reference picture with, for each of its rows, the cheapest exact way to tell whether a surface's
-// row is the same to the bit. A comparison is bound by memory: the reference was read long before and
-// the modules' repaints move megabytes a frame, so what counts is how much of the reference it has to
-// read besides the surface. A gauge's face is mostly flat colour and repeats rows:
-//   - a row like the one above it is compared with the surface's row above, just read, once that
-//     row was found like the reference's: nothing of the reference is read;
-//   - a row of a few long runs of one colour, with stretches of other pixels between them, reads the
-//     runs' colours and the stretches only;
-//   - any other row reads the reference's row whole.
+// A reference picture that knows which of its rows repeat the row above. A comparison reads the
+// surface and the reference row by row; a gauge's face repeats rows (a flat background, a bezel's
+// straight edge), and such a row, once the surface's row above was found alike, is compared with
+// that row, just read, instead of the reference's, which has long left the cache.
 #include "tools/gaugehost/system/PngFile.h"
 
 #include <cstddef>
@@ -35,23 +30,8 @@ public:
     size_t bytesCompared() const noexcept;
 
 private:
-    // A piece of a row: a run of one colour, or a stretch of the reference's own pixels.
-    struct Piece {
-        uint32_t length = 0;
-        uint32_t colour = 0;
-        bool run = false;
-    };
-    struct RowPlan {
-        uint32_t firstPiece = 0;
-        uint32_t pieces = 0; // 0: the row is compared whole
-        bool likeAbove = false;
-    };
-
-    void planRow(int y);
-
     os::PngPicture picture_;
-    std::vector<Piece> pieces_;
-    std::vector<RowPlan> rows_;
+    std::vector<uint8_t> likeAbove_; // per row: 1 when it is the row above to the bit
 };
 
 } // namespace gaugehost

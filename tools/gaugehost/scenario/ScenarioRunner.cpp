@@ -1111,8 +1111,12 @@ void ScenarioRunner::sampleWindows(double now) {
     // Windows open in the order of their expectations and close once past their end.
     const size_t open = openWindows_.size();
     windowsOpening_.takeDue(now, epsilon, openWindows_);
-    std::inplace_merge(openWindows_.begin(), openWindows_.begin() + static_cast<std::ptrdiff_t>(open),
-                       openWindows_.end());
+    // Each newly opened window moves into its place; std::inplace_merge would take a buffer from the
+    // heap in the frame.
+    for (auto added = openWindows_.begin() + static_cast<std::ptrdiff_t>(open); added != openWindows_.end();
+         ++added) {
+        std::rotate(std::upper_bound(openWindows_.begin(), added, *added), added, added + 1);
+    }
     std::erase_if(openWindows_, [&](size_t i) { return now > scenario_.expectations[i].to + epsilon; });
     for (const size_t i : openWindows_) {
         const Expectation& e = scenario_.expectations[i];

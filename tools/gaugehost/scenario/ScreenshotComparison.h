@@ -5,8 +5,8 @@
 //
 // The reference is read before the frames run and the comparison itself is a pass over the pixels:
 // a run judges its pictures at their moments without decoding or encoding a file in the frame. The
-// pass reads as little of the reference as tells its rows apart (ReferencePicture) and goes down to
-// single pixels only in the rows that are not alike to the bit.
+// pass compares whole rows (a row like the one above with the surface's row above: ReferencePicture)
+// and goes down to single pixels only in the rows that are not alike to the bit.
 #include "tools/gaugehost/host/Surface.h"
 #include "tools/gaugehost/scenario/ReferencePicture.h"
 #include "tools/gaugehost/system/PngFile.h"
