@@ -525,6 +525,7 @@ bool ScenarioRunner::start() {
         }
         loadModules();
         checkScreenshotGauges();
+        resolveVariables();
         readReferences();
         prepareWriter();
         if (options_.progress) {
@@ -692,6 +693,38 @@ int32_t ScenarioRunner::namedId(const VariableRef& target, VariableIds& ids) con
     return ids.named;
 }
 
+void ScenarioRunner::resolveSimVar(const VariableRef& target, const std::string& unit,
+                                   VariableIds& ids) const {
+    if (!ids.simVarResolved) {
+        // The host's simulation variables and units are all there from the start.
+        ids.simVar = host_.state().find(target.name);
+        ids.unit = unit.empty() ? 0 : host_.units().find(unit);
+        ids.simVarResolved = true;
+    }
+}
+
+void ScenarioRunner::resolveVariables() {
+    // Looked up before the frames, names of the modules' registered by now: a lookup by name makes
+    // its key on the heap.
+    for (const Expectation& e : scenario_.expectations) {
+        if (e.type != Expectation::Type::Value) {
+            continue;
+        }
+        BandIds& ids = bandIds(e);
+        const auto resolve = [&](const VariableRef& target, const std::string& unit, VariableIds& into) {
+            if (target.simVar) {
+                resolveSimVar(target, unit, into);
+            } else {
+                namedId(target, into);
+            }
+        };
+        resolve(e.target, e.target.unit, ids.target);
+        if (e.relativeTo) {
+            resolve(*e.relativeTo, referenceUnit(e), ids.reference);
+        }
+    }
+}
+
 double ScenarioRunner::readVariable(const VariableRef& target, const std::string& unit, VariableIds& ids,
                                     bool& known) const {
     if (!target.simVar) {
@@ -699,12 +732,7 @@ double ScenarioRunner::readVariable(const VariableRef& target, const std::string
         known = id != 0;
         return host_.namedVariables().get(id);
     }
-    if (!ids.simVarResolved) {
-        // The host's simulation variables and units are all there from the start.
-        ids.simVar = host_.state().find(target.name);
-        ids.unit = unit.empty() ? 0 : host_.units().find(unit);
-        ids.simVarResolved = true;
-    }
+    resolveSimVar(target, unit, ids);
     known = ids.simVar != 0;
     return known ? host_.readVariable(ids.simVar, ids.unit, target.index) : 0.0;
 }
@@ -820,15 +848,18 @@ ScenarioRunner::BandIds& ScenarioRunner::bandIds(const Expectation& e) {
     return bandIds_[static_cast<size_t>(&e - scenario_.expectations.data())];
 }
 
+const std::string& ScenarioRunner::referenceUnit(const Expectation& e) {
+    // Without a unit of its own the reference is read in the target's.
+    const VariableRef& reference = *e.relativeTo;
+    return reference.simVar && reference.unit.empty() ? e.target.unit : reference.unit;
+}
+
 double ScenarioRunner::bandValue(const Expectation& e, bool& known) {
     BandIds& ids = bandIds(e);
     double value = readVariable(e.target, e.target.unit, ids.target, known);
     if (e.relativeTo) {
         bool referenceKnown = false;
-        const VariableRef& reference = *e.relativeTo;
-        // Without a unit of its own the reference is read in the target's.
-        const std::string& unit = reference.simVar && reference.unit.empty() ? e.target.unit : reference.unit;
-        value -= readVariable(reference, unit, ids.reference, referenceKnown);
+        value -= readVariable(*e.relativeTo, referenceUnit(e), ids.reference, referenceKnown);
         known = known && referenceKnown;
         if (e.angular) {
             value = onCircle(value);

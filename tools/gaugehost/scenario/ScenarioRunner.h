@@ -180,6 +180,11 @@ private:
     void setVariable(const VariableRef& target, double value, bool add, const SourceLocation& where);
     double readVariable(const VariableRef& target, const std::string& unit, VariableIds& ids,
                         bool& known) const;
+    void resolveSimVar(const VariableRef& target, const std::string& unit, VariableIds& ids) const;
+    // The value expectations' variables, looked up before the frames.
+    void resolveVariables();
+    // The unit a relative expectation's reference is read in.
+    static const std::string& referenceUnit(const Expectation& expectation);
     void takeScreenshot(const Screenshot& shot);
     void writeNightPicture(GaugeModule& module, const Screenshot& shot, const std::string& prefix);
     void check(const Expectation& expectation);
