@@ -303,6 +303,65 @@ TEST_F(WorldTest, ChangesOfStateAreNotedAtTheirFrameWithOrWithoutARow) {
     EXPECT_EQ(noted, expected);
 }
 
+// Each column of a row holds what its source shows at that frame: the world's own values, the
+// host's fields (flags as 1 or 0, frequencies in MHz), named and simulation variables.
+TEST_F(WorldTest, ARowHoldsWhatEachSourceShowsAtItsFrame) {
+    host.state().nav[0].activeKHz = 114500;
+    host.state().nav[0].obsDegrees = 268.0;
+    host.state().nav[1].activeKHz = 110300;
+    host.state().com[1].activeKHz = 121725;
+    host.state().adf[0].activeTenths = 4025;
+    host.state().autopilot.master = true;
+    host.state().autopilot.verticalSpeedFpm = -500.0;
+    named("ApDisableAileron", 1.0);
+    named("AileronPosition", -4.0);
+    named("AdfCdiNeedle", 62.5);
+    fly(2.0);
+    const FlightTrace& trace = world.recorder().trace();
+    while (trace.times().back() != host.clock().seconds()) {
+        fly(frame); // onto a frame with a row (one in three)
+    }
+    const AircraftState& a = world.aircraft().aircraft();
+    const NavReading& nav1 = world.receivers().nav(0);
+    const AdfReading& adf1 = world.receivers().adf(0);
+    const SimState& state = host.state();
+    const struct {
+        const char* column;
+        double expected;
+    } cases[] = {
+        {"latitude", a.position.latitudeDegrees},
+        {"longitude", a.position.longitudeDegrees},
+        {"altitude_indicated", state.read(state.find("INDICATED ALTITUDE"), 2)},
+        {"heading_gyro", world.aircraft().gyroHeadingDegrees()},
+        {"vertical_speed", a.verticalSpeedFps * 60.0},
+        {"vs_target", -500.0},
+        {"autopilot_master", 1.0},
+        {"ap_disable_aileron", 1.0},
+        {"aileron_position", -4.0},
+        {"aileron_deflection", world.aircraft().surfaces().aileronLeftDegrees},
+        {"nav1_frequency", 114.5},
+        {"nav1_has_nav", 1.0},
+        {"nav1_radial", nav1.radialDegrees},
+        {"nav1_tofrom", static_cast<double>(nav1.toFrom)},
+        {"nav1_dme", nav1.dmeNm},
+        {"nav1_gs_flag", 0.0},
+        {"hsi_cdi", nav1.cdi},
+        {"adf1_signal", adf1.signal},
+        {"adf1_station_bearing", adf1.relativeBearingDegrees},
+        {"adf_pointer", 62.5},
+        {"adf_pointer_bearing", Angles::wrap360((62.5 - 50.0) / 0.2778)},
+        {"com2_active", 121.725},
+        {"nav2_frequency", 110.3},
+    };
+    const size_t row = trace.rowCount() - 1;
+    for (const auto& c : cases) {
+        const int column = trace.column(c.column);
+        ASSERT_GE(column, 0) << c.column;
+        EXPECT_EQ(trace.value(row, static_cast<size_t>(column)), c.expected) << c.column;
+    }
+    EXPECT_EQ(nav1.toFrom, NavReading::From); // west of EAS on its 268 radial
+}
+
 TEST_F(WorldTest, FramesDoNotAllocate) {
     host.state().nav[0].activeKHz = 114500;
     host.state().adf[0].activeTenths = 4025;

@@ -38,7 +38,46 @@ TraceRecorder::TraceRecorder(SimState& state, NamedVariables& named, const Aircr
         readers_.push_back(column.read);
     }
     trace_.setDecimals(std::move(decimals));
+    groupReaders();
     addWatches();
+}
+
+void TraceRecorder::groupReaders() {
+    fills_.clear();
+    fills_.reserve(readers_.size());
+    for (size_t kind = 0; kind < kindCount; ++kind) {
+        kindStart_[kind] = fills_.size();
+        for (size_t column = 0; column < readers_.size(); ++column) {
+            const Reader& reader = readers_[column];
+            if (static_cast<size_t>(reader.kind) == kind) {
+                fills_.push_back(Fill{reader.source, reader.id, static_cast<uint32_t>(column)});
+            }
+        }
+    }
+    kindStart_[kindCount] = fills_.size();
+}
+
+void TraceRecorder::fillRow(std::span<double> row) const noexcept {
+    using Kind = Reader::Kind;
+    for (const Fill& fill : fillsOf(Kind::Number)) {
+        row[fill.column] = *static_cast<const double*>(fill.source);
+    }
+    for (const Fill& fill : fillsOf(Kind::Flag)) {
+        row[fill.column] = *static_cast<const bool*>(fill.source) ? 1.0 : 0.0;
+    }
+    for (const Fill& fill : fillsOf(Kind::Integer)) {
+        row[fill.column] = static_cast<double>(*static_cast<const int*>(fill.source));
+    }
+    for (const Fill& fill : fillsOf(Kind::KiloToMega)) {
+        row[fill.column] = *static_cast<const int32_t*>(fill.source) / 1000.0;
+    }
+    for (const Fill& fill : fillsOf(Kind::Named)) {
+        row[fill.column] = named_.get(fill.id);
+    }
+    for (const Fill& fill : fillsOf(Kind::Function)) {
+        const Reader& reader = readers_[fill.column];
+        row[fill.column] = reader.read(*this, reader);
+    }
 }
 
 TraceRecorder::Reader TraceRecorder::simVar(const char* name, int index) const {
@@ -159,9 +198,7 @@ void TraceRecorder::sample(double seconds) {
         return;
     }
     trace_.addRowWith(seconds, [this, seconds](std::span<double> row) {
-        for (size_t i = 0; i < readers_.size(); ++i) {
-            row[i] = readers_[i](*this);
-        }
+        fillRow(row);
         noteChanges(seconds, row);
     });
 }

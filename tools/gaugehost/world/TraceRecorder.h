@@ -7,6 +7,7 @@
 #include "tools/gaugehost/report/FlightReport.h"
 #include "tools/gaugehost/world/FlightTrace.h"
 
+#include <array>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -123,6 +124,22 @@ private:
     std::vector<Column> columns_;
     // The columns' readers alone, packed: a row goes through them all, and only through them.
     std::vector<Reader> readers_;
+    // The same grouped by kind, so that a row is a few tight loops, one per kind, with no choice to
+    // make per column: what to read, and where in the row it goes.
+    struct Fill {
+        const void* source;
+        int32_t id;
+        uint32_t column;
+    };
+    static constexpr size_t kindCount = static_cast<size_t>(Reader::Kind::Named) + 1;
+    std::vector<Fill> fills_;                       // ordered by kind
+    std::array<size_t, kindCount + 1> kindStart_{}; // fills_[kindStart_[k], kindStart_[k + 1]) are of kind k
+    std::span<const Fill> fillsOf(Reader::Kind kind) const noexcept {
+        const auto k = static_cast<size_t>(kind);
+        return std::span<const Fill>(fills_).subspan(kindStart_[k], kindStart_[k + 1] - kindStart_[k]);
+    }
+    void groupReaders();
+    void fillRow(std::span<double> row) const noexcept;
     FlightTrace trace_;
     std::vector<Watch> watches_;
     std::vector<ReportEvent> events_;
