@@ -608,8 +608,8 @@ int64_t ScenarioRunner::runFrame(int64_t frameStart, bool followed) {
         expectationChecked_[i] = true;
         check(scenario_.expectations[i]);
     }
-    // Most frames follow no window and judge nothing: the few comparisons that told so go to the
-    // next frame's first stretch, which starts where this one ends.
+    // A frame that follows no window and judges nothing ends at its last reading: the few
+    // comparisons that told so go to the next frame's first stretch, which starts where this one ends.
     const bool checked = !openWindows_.empty() || !due_.empty();
     int64_t frameEnd = followed && !checked ? mark : wallNanos();
     result_.checkNanos += frameEnd - mark;
@@ -704,8 +704,8 @@ void ScenarioRunner::resolveSimVar(const VariableRef& target, const std::string&
 }
 
 void ScenarioRunner::resolveVariables() {
-    // Looked up before the frames, names of the modules' registered by now: a lookup by name makes
-    // its key on the heap.
+    // Looked up before the frames (the modules have registered their names by now): a lookup by
+    // name makes its key on the heap.
     for (const Expectation& e : scenario_.expectations) {
         if (e.type != Expectation::Type::Value) {
             continue;
