@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace gaugehost {
 namespace {
@@ -54,6 +55,41 @@ TEST(NamedVariables, AModuleAtAnEarlierModulesAddressIsNotedAfterTheCallersAreFo
     EXPECT_EQ(use.modules[1].module, "second.so");
     EXPECT_TRUE(use.modules[1].reads);
     EXPECT_TRUE(use.modules[1].writes);
+}
+
+// Two modules reading one variable in turn, frame after frame, and more modules than the host keeps
+// a quick note of: each is noted once, with what it did.
+TEST(NamedVariables, ModulesTakingTurnsAndManyModulesAreEachNotedOnce) {
+    NamedVariables named;
+    const int32_t shared = named.registerName("FSXBusVoltage");
+    const int32_t other = named.registerName("Paused");
+    std::vector<std::string> modules;
+    for (int i = 0; i < 11; ++i) {
+        modules.push_back("module" + std::to_string(i) + ".so");
+    }
+    for (int frame = 0; frame < 3; ++frame) {
+        for (size_t i = 0; i < modules.size(); ++i) {
+            named.noteRead(shared, modules[i].c_str());
+            if (i % 3 == 0) {
+                named.noteModuleWrite(other, modules[i].c_str());
+            }
+        }
+    }
+    const NamedVariables::Use& use = named.use(shared);
+    ASSERT_EQ(use.modules.size(), modules.size());
+    for (size_t i = 0; i < modules.size(); ++i) {
+        EXPECT_EQ(use.modules[i].module, modules[i]);
+        EXPECT_TRUE(use.modules[i].reads);
+        EXPECT_FALSE(use.modules[i].writes);
+    }
+    const NamedVariables::Use& written = named.use(other);
+    ASSERT_EQ(written.modules.size(), 4u);
+    for (const NamedVariables::ModuleUse& module : written.modules) {
+        EXPECT_TRUE(module.writes) << module.module;
+        EXPECT_FALSE(module.reads) << module.module;
+    }
+    EXPECT_TRUE(written.writtenByModule);
+    EXPECT_FALSE(written.readByModule);
 }
 
 // Values live apart from their names and uses: many registrations keep every value with its id, and

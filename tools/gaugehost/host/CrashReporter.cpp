@@ -76,12 +76,12 @@ void CrashReporter::enter(const char* module, const char* gauge, const char* cal
     context.call = call;
     context.service = service;
     context.inside = true;
-    currentModule_ = module;
+    CallContext::setModule(module);
 }
 
 void CrashReporter::leave() noexcept {
     context.inside = false;
-    currentModule_ = nullptr;
+    CallContext::setModule(nullptr);
 }
 
 void CrashReporter::setFrame(int64_t frame) noexcept { context.frame = frame; }

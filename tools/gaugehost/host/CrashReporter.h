@@ -2,6 +2,8 @@
 // When a module crashes inside one of the host's calls, the host cannot go on; it reports which
 // module, gauge and call it was in (and the frame) on standard error and ends with exit code 3,
 // instead of leaving a bare "Segmentation fault".
+#include "tools/gaugehost/host/CallContext.h"
+
 #include <cstdint>
 
 namespace gaugehost {
@@ -15,10 +17,7 @@ public:
     static void setFrame(int64_t frame) noexcept;
     // The module (file name) the host is calling into now, or null between calls. Inline: the host
     // asks at every named-variable call from a module.
-    static const char* currentModule() noexcept { return currentModule_; }
-
-private:
-    static inline const char* currentModule_ = nullptr;
+    static const char* currentModule() noexcept { return CallContext::module(); }
 };
 
 // Marks one call into a module for the crash report.

@@ -18,15 +18,10 @@ namespace {
 // Each reaches the current host, times itself when profiling, and lets no exception out.
 
 template <typename Call> void guardedVoid(Call call) noexcept {
-    Host* host = Host::current();
-    if (host == nullptr) {
-        return;
-    }
-    HostCallTimer timer(*host);
-    try {
-        call(*host);
-    } catch (...) {
-    }
+    callCurrentHost(0, [&](Host& h) {
+        call(h);
+        return 0;
+    });
 }
 
 int32_t panelsElementListQuery(void* element) {
@@ -131,12 +126,12 @@ Host::Host()
         observe(
             Observation{Observation::Kind::Transmit, clock_.seconds(), known ? hostEventId : 0, data, 0, {}});
     });
-    current_ = this;
+    CallContext::setHost(this);
 }
 
 Host::~Host() {
-    if (current_ == this) {
-        current_ = nullptr;
+    if (CallContext::host() == this) {
+        CallContext::setHost(nullptr);
     }
 }
 
@@ -331,10 +326,8 @@ void Host::setCallSampling(uint32_t oneIn) noexcept {
     }
     int64_t least = std::numeric_limits<int64_t>::max();
     for (int i = 0; i < 1000; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        const auto end = std::chrono::steady_clock::now();
-        least = std::min<int64_t>(least,
-                                  std::chrono::duration_cast<std::chrono::nanoseconds>(end - start).count());
+        const int64_t start = HostCallTimer::clockNanos();
+        least = std::min(least, HostCallTimer::clockNanos() - start);
     }
     timerFloorNanos_ = least;
 }
@@ -421,23 +414,31 @@ int32_t Host::getAircraftVarEnum(const char* name) {
 }
 
 double Host::readVariable(SimVarId variableId, UnitId unitId, int32_t index) {
-    const SimState::Variable* variable = state_.variable(variableId);
-    return variable != nullptr ? readVariable(*variable, unitId, index) : 0.0;
+    const SimState::Reading* reading = state_.reading(variableId);
+    return reading != nullptr ? readVariable(variableId, *reading, unitId, index) : 0.0;
 }
 
-double Host::readVariable(const SimState::Variable& variable, UnitId unitId, int32_t index) {
-    const int instance = SimState::resolveIndex(variable, index);
+// The modules' reads, nearly all: an instance the variable has, in a unit of its dimension (or a
+// boolean or BCD one), touching only the variable's reading, its field and the unit.
+double Host::readVariable(SimVarId variableId, const SimState::Reading& reading, UnitId unitId,
+                          int32_t index) {
+    const int instance = SimState::resolveIndex(reading.indexCount, index);
+    const UnitDefinition* unit = units_.definition(unitId);
+    if (instance < 0 || unit == nullptr ||
+        !(unit->dimension == reading.dimension || unit->encoding == UnitEncoding::Boolean ||
+          unit->encoding == UnitEncoding::Bcd16 || unit->encoding == UnitEncoding::Bcd32)) {
+        return readVariableOtherwise(*state_.variable(variableId), unit, instance, index);
+    }
+    return UnitTable::fromCanonical(*unit, state_.read(variableId, reading, instance));
+}
+
+double Host::readVariableOtherwise(const SimState::Variable& variable, const UnitDefinition* unit,
+                                   int instance, int32_t index) {
     if (instance < 0) {
         warnNoIndex(variable, index);
         return 0.0;
     }
     const double canonical = variable.get(instance);
-    const UnitDefinition* unit = units_.definition(unitId);
-    if (unit != nullptr &&
-        (unit->dimension == variable.dimension || unit->encoding == UnitEncoding::Boolean ||
-         unit->encoding == UnitEncoding::Bcd16 || unit->encoding == UnitEncoding::Bcd32)) {
-        return UnitTable::fromCanonical(*unit, canonical); // the modules' reads, nearly all
-    }
     const UnitDefinition* defaultUnit = units_.definition(variable.defaultUnit);
     if (unit == nullptr) {
         return UnitTable::fromCanonical(*defaultUnit, canonical);
@@ -451,12 +452,12 @@ double Host::readVariable(const SimState::Variable& variable, UnitId unitId, int
 }
 
 double Host::aircraftVarget(int32_t variable, int32_t unit, int32_t index) {
-    const SimState::Variable* known = state_.variable(variable);
-    if (known == nullptr) {
+    const SimState::Reading* reading = state_.reading(variable);
+    if (reading == nullptr) {
         warnNeverGivenOut("varget ", "aircraft_varget of a variable id", variable);
         return 0.0;
     }
-    return readVariable(*known, unit, index);
+    return readVariable(variable, *reading, unit, index);
 }
 
 // --- sounds and message boxes ---------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // SimConnect stand-in, the sound stand-in, virtual time and the message box, over one simulated
 // aircraft. The C functions the modules call (the PANELS slots and the exported SimConnect_*, S_*
 // and GaugeHost_* functions) reach the one current Host; there is at most one at a time.
+#include "tools/gaugehost/host/CallContext.h"
 #include "tools/gaugehost/host/HostEvents.h"
 #include "tools/gaugehost/host/NamedVariables.h"
 #include "tools/gaugehost/host/SimConnectServer.h"
@@ -51,7 +52,7 @@ public:
 
     // The host the C entry points reach; null when none exists. Inline: every call from a module
     // starts here.
-    static Host* current() noexcept { return current_; }
+    static Host* current() noexcept { return CallContext::host(); }
 
     // The PANELS table the modules' ImportTable must point at.
     void* panelsTable() noexcept { return panels_.data(); }
@@ -127,7 +128,6 @@ public:
 
     // A simulation variable converted into a unit, as aircraft_varget reads it.
     double readVariable(SimVarId variable, UnitId unit, int32_t index);
-    double readVariable(const SimState::Variable& variable, UnitId unit, int32_t index);
     // The value of a module variable lookup_var answers (3, 4: local hour, minute; 6, 7: UTC).
     bool moduleVariable(int32_t id, double& value) const;
 
@@ -142,16 +142,25 @@ public:
     SimConnectServer::RaiseResult raiseHostEvent(uint32_t eventId, uint32_t data, const char* source);
 
 private:
-    void warnNeverGivenOut(const char* key, const char* what, int32_t id);
-    void warnNoIndex(const SimState::Variable& variable, int32_t index);
-    void warnNotConverted(const SimState::Variable& variable, const UnitDefinition& unit);
+    double readVariable(SimVarId variableId, const SimState::Reading& reading, UnitId unit, int32_t index);
+    // A read with no such instance, without a unit or in a unit of another dimension: out of line.
+    [[gnu::cold]] double readVariableOtherwise(const SimState::Variable& variable, const UnitDefinition* unit,
+                                               int instance, int32_t index);
+    [[gnu::cold]] void warnNeverGivenOut(const char* key, const char* what, int32_t id);
+    [[gnu::cold]] void warnNoIndex(const SimState::Variable& variable, int32_t index);
+    [[gnu::cold]] void warnNotConverted(const SimState::Variable& variable, const UnitDefinition& unit);
     void buildPanelsTable();
     void observe(Observation observation);
     std::string applyHostEvent(uint32_t eventId, uint32_t data);
 
+    // First, with the named variables' values and callers: what the modules' every-frame calls
+    // read of the host itself, on its first cache line.
+    uint32_t timeOneIn_ = 0; // 0: calls are not timed
+    uint32_t sampleState_ = 0x9E3779B9u;
+    int64_t hostCalls_ = 0;
+    NamedVariables named_;
     UnitTable units_;
     SimState state_;
-    NamedVariables named_;
     HostEvents events_;
     EventLog log_;
     SimConnectServer simconnect_;
@@ -162,12 +171,8 @@ private:
     std::set<std::string> warned_;
     int64_t warnings_ = 0;
     bool logEveryNamedWrite_ = false;
-    static inline Host* current_ = nullptr;
-    uint32_t timeOneIn_ = 0; // 0: calls are not timed
-    uint32_t sampleState_ = 0x9E3779B9u;
     int64_t timerFloorNanos_ = 0; // the least time between two readings of the clock
     int64_t hostCallNanos_ = 0;
-    int64_t hostCalls_ = 0;
     std::map<const void*, std::string> elementNames_;
     std::string calculatorResult_; // the text answer of the last calculator call stays readable
 };

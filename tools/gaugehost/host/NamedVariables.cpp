@@ -19,7 +19,8 @@ int32_t NamedVariables::registerName(std::string_view name) {
         return it->second;
     }
     values_.push_back(0.0);
-    callers_.emplace_back();
+    readers_.push_back(0);
+    writers_.push_back(0);
     written_.push_back(0);
     names_.emplace_back(name);
     uses_.emplace_back();
@@ -48,32 +49,49 @@ NamedVariables::ModuleUse* NamedVariables::moduleUse(int32_t id, const char* mod
     return &modules.back();
 }
 
+uint8_t NamedVariables::otherCallerBit(const char* module) noexcept {
+    if (module == nullptr) {
+        return 0;
+    }
+    for (size_t i = 0; i < callerCount_; ++i) {
+        if (callers_[i] == module) {
+            return static_cast<uint8_t>(1u << i);
+        }
+    }
+    if (callerCount_ == callers_.size()) {
+        return 0;
+    }
+    callers_[callerCount_] = module;
+    return static_cast<uint8_t>(1u << callerCount_++);
+}
+
 void NamedVariables::noteRegisteredBy(int32_t id, const char* module) {
     if (moduleUse(id, module) != nullptr) {
         uses_[static_cast<size_t>(id) - 1].registeredByModule = true;
     }
 }
 
-void NamedVariables::noteNewReader(int32_t id, const char* module) {
+void NamedVariables::noteNewReader(int32_t id, const char* module, uint8_t bit) {
     if (ModuleUse* use = moduleUse(id, module)) {
         use->reads = true;
         uses_[static_cast<size_t>(id) - 1].readByModule = true;
-        callers_[static_cast<size_t>(id) - 1].reader = module;
+        readers_[static_cast<size_t>(id) - 1] |= bit;
     }
 }
 
-void NamedVariables::noteNewWriter(int32_t id, const char* module) {
+void NamedVariables::noteNewWriter(int32_t id, const char* module, uint8_t bit) {
     if (ModuleUse* use = moduleUse(id, module)) {
         use->writes = true;
         uses_[static_cast<size_t>(id) - 1].writtenByModule = true;
-        callers_[static_cast<size_t>(id) - 1].writer = module;
+        writers_[static_cast<size_t>(id) - 1] |= bit;
     }
 }
 
 void NamedVariables::forgetCallers() noexcept {
-    for (Callers& callers : callers_) {
-        callers = Callers{};
-    }
+    callers_.fill(nullptr);
+    callerCount_ = 0;
+    std::fill(readers_.begin(), readers_.end(), uint8_t{0});
+    std::fill(writers_.begin(), writers_.end(), uint8_t{0});
 }
 
 void NamedVariables::noteCockpitWrite(int32_t id) noexcept {

@@ -2,6 +2,7 @@
 // The host's named variables: any name gets an id at its first registration and keeps it for the
 // whole run; both modules and the cockpit (the scenario) share them. Names are matched without
 // regard to case, as the host does; the first spelling is kept for the log.
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -56,16 +57,19 @@ public:
     // Usage, recorded by the host as modules and the cockpit call it.
     // `module` is the module calling (null: not known, a call from outside any module's code).
     // A module reads and writes the same variables every frame: each caller is noted once, and
-    // finding it noted already touches only the variable's own slot.
+    // finding it noted already touches one bit of the variable's (both modules reading one
+    // variable in turn included).
     void noteRegisteredBy(int32_t id, const char* module);
     void noteRead(int32_t id, const char* module) {
-        if (module == nullptr || !valid(id) || callers_[static_cast<size_t>(id) - 1].reader != module) {
-            noteNewReader(id, module);
+        const uint8_t bit = callerBit(module);
+        if (bit == 0 || !valid(id) || (readers_[static_cast<size_t>(id) - 1] & bit) == 0) {
+            noteNewReader(id, module, bit);
         }
     }
     void noteModuleWrite(int32_t id, const char* module) {
-        if (module == nullptr || !valid(id) || callers_[static_cast<size_t>(id) - 1].writer != module) {
-            noteNewWriter(id, module);
+        const uint8_t bit = callerBit(module);
+        if (bit == 0 || !valid(id) || (writers_[static_cast<size_t>(id) - 1] & bit) == 0) {
+            noteNewWriter(id, module, bit);
         }
     }
     void noteCockpitWrite(int32_t id) noexcept;
@@ -80,18 +84,31 @@ public:
 private:
     static std::string key(std::string_view name);
     ModuleUse* moduleUse(int32_t id, const char* module);
-    void noteNewReader(int32_t id, const char* module);
-    void noteNewWriter(int32_t id, const char* module);
+    // The bit of a calling module among those noted so far (by the address of its file name), giving
+    // it the next when new; 0 when not known or when all are given out (such calls are noted the
+    // slow way).
+    // The first two (the two modules of a run) are found inline.
+    uint8_t callerBit(const char* module) noexcept {
+        if (module != nullptr && module == callers_[0]) {
+            return 1;
+        }
+        if (module != nullptr && module == callers_[1]) {
+            return 2;
+        }
+        return otherCallerBit(module);
+    }
+    uint8_t otherCallerBit(const char* module) noexcept;
+    void noteNewReader(int32_t id, const char* module, uint8_t bit);
+    void noteNewWriter(int32_t id, const char* module, uint8_t bit);
 
-    // What the modules' every-frame calls touch, each in an array of its own so that a frame's
-    // reads, in the order the variables were registered, touch few cache lines: the values, and the
-    // last caller noted reading and writing each, by the address of its file name.
-    struct Callers {
-        const char* reader = nullptr;
-        const char* writer = nullptr;
-    };
+    // What the modules' every-frame calls touch, each in a dense array of its own so that a frame's
+    // reads, in the order the variables were registered, touch few cache lines: the values, and
+    // which of the calling modules were noted reading and writing each, one bit per module.
     std::vector<double> values_;
-    std::vector<Callers> callers_;
+    std::vector<uint8_t> readers_;
+    std::vector<uint8_t> writers_;
+    std::array<const char*, 8> callers_{};
+    size_t callerCount_ = 0;
     std::vector<uint8_t> written_; // Use::written, seen here without touching the use
     std::vector<std::string> names_;
     std::vector<Use> uses_;

@@ -85,13 +85,16 @@ SimVarId SimState::addVariable(std::string_view name, Dimension dimension, std::
     if (defaultUnit == 0) {
         throw std::logic_error("unknown default unit " + std::string(defaultUnitName));
     }
-    Variable variable{indexCount,     dimension,           defaultUnit,
-                      std::move(get), normaliseName(name), std::move(set)};
+    const Reading reading{get.field(), indexCount, dimension};
+    Variable variable{normaliseName(name), dimension,      defaultUnit,
+                      indexCount,          std::move(get), std::move(set)};
     if (auto it = index_.find(variable.name); it != index_.end()) {
         variables_[static_cast<size_t>(it->second) - 1] = std::move(variable);
+        readings_[static_cast<size_t>(it->second) - 1] = reading;
         return it->second;
     }
     variables_.push_back(std::move(variable));
+    readings_.push_back(reading);
     const auto id = static_cast<SimVarId>(variables_.size());
     index_.emplace(variables_.back().name, id);
     return id;
@@ -120,12 +123,12 @@ SimVarId SimState::find(std::string_view name) const {
 }
 
 double SimState::read(SimVarId id, int index) const {
-    const Variable* v = variable(id);
-    if (v == nullptr) {
+    const Reading* r = reading(id);
+    if (r == nullptr) {
         return 0.0;
     }
-    const int instance = resolveIndex(*v, index);
-    return instance < 0 ? 0.0 : v->get(instance);
+    const int instance = resolveIndex(r->indexCount, index);
+    return instance < 0 ? 0.0 : read(id, *r, instance);
 }
 
 bool SimState::write(SimVarId id, int index, double canonical) {

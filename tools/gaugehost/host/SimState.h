@@ -4,6 +4,7 @@
 // held in its dimension's canonical unit (see Units.h) and published under its simulation-variable
 // name through a table of getters and setters, so that world components (flight model, navaids,
 // electrical system) can be added as separate classes that read and write the same state.
+#include "tools/gaugehost/host/FieldRead.h"
 #include "tools/gaugehost/host/Units.h"
 
 #include <array>
@@ -63,71 +64,58 @@ public:
     // Feet of indicated altitude per millibar of altimeter setting (1000 ft per inch of mercury).
     static constexpr double feetPerMillibar = 1000.0 / 33.8638866667;
 
-    // How a variable is read. Most are a field of the state, read as it stands or as a whole number
-    // or a flag turned into a double: those are read in place, without a call through a function
-    // the modules' every-frame reads would each have to reach in a cold corner of the program.
-    // Anything else is read through a function.
+    // How a variable is read: a field of the state in place (see FieldRead), or anything else
+    // through a function.
     class Getter {
     public:
         Getter() = default;
         template <typename Function>
         requires(!std::is_same_v<std::decay_t<Function>, Getter> &&
                  std::is_invocable_r_v<double, const Function&, int>) Getter(Function function)
-            : kind_(Kind::Call), call_(std::move(function)) {} // NOLINT: implicit
+            : call_(std::move(function)) {} // NOLINT: implicit, as a std::function
 
         // The double at `first`; instance i at `first` + i * `stride` bytes.
         static Getter of(const double* first, size_t stride = sizeof(double)) noexcept {
-            return Getter(Kind::Double, first, stride, 1.0);
+            return Getter(FieldRead::of(first, stride));
         }
         // The whole number at `first` (instance i `stride` bytes on) times `scale`.
         static Getter of(const int32_t* first, size_t stride, double scale) noexcept {
-            return Getter(Kind::Whole, first, stride, scale);
+            return Getter(FieldRead::of(first, stride, scale));
         }
         // 1.0 when the flag at `first` (instance i `stride` bytes on) is set, else 0.0.
         static Getter of(const bool* first, size_t stride) noexcept {
-            return Getter(Kind::Flag, first, stride, 1.0);
+            return Getter(FieldRead::of(first, stride));
         }
 
-        explicit operator bool() const noexcept { return kind_ != Kind::None; }
+        explicit operator bool() const noexcept { return field_.inPlace() || static_cast<bool>(call_); }
+        // Throws std::bad_function_call when empty, as a std::function.
         double operator()(int instance) const {
-            const unsigned char* at = field_ + static_cast<size_t>(instance) * stride_;
-            switch (kind_) {
-            case Kind::Double:
-                return *reinterpret_cast<const double*>(at);
-            case Kind::Whole:
-                return *reinterpret_cast<const int32_t*>(at) * scale_;
-            case Kind::Flag:
-                return *reinterpret_cast<const bool*>(at) ? 1.0 : 0.0;
-            case Kind::Call:
-            case Kind::None:
-                break;
-            }
-            return call_(instance); // throws std::bad_function_call when empty, as a std::function
+            return field_.inPlace() ? field_(instance) : call_(instance);
         }
+        const FieldRead& field() const noexcept { return field_; }
 
     private:
-        enum class Kind : uint8_t { None, Double, Whole, Flag, Call };
-        Getter(Kind kind, const void* first, size_t stride, double scale) noexcept
-            : field_(static_cast<const unsigned char*>(first)), stride_(static_cast<uint32_t>(stride)),
-              kind_(kind), scale_(scale) {}
+        explicit Getter(FieldRead field) noexcept : field_(field) {}
 
-        // What a read in place needs comes first, on the variable's first cache line.
-        const unsigned char* field_ = nullptr;
-        uint32_t stride_ = 0;
-        Kind kind_ = Kind::None;
-        double scale_ = 1.0;
+        FieldRead field_;
         std::function<double(int index)> call_;
     };
     using Setter = std::function<bool(int index, double canonical)>;
 
-    // Aligned, with what a read needs first: a module's read of a variable touches one cache line.
-    struct alignas(64) Variable {
-        int indexCount = 0; // 0: one instance; n: indices 1..n (index 0 reads instance 1)
+    struct Variable {
+        std::string name; // upper case, single blanks
         Dimension dimension = Dimension::Number;
         UnitId defaultUnit = 0; // what a read in "number" gives for a dimensioned variable
+        int indexCount = 0;     // 0: one instance; n: indices 1..n (index 0 reads instance 1)
         Getter get;
-        std::string name; // upper case, single blanks
-        Setter set;       // empty: read-only
+        Setter set; // empty: read-only
+    };
+    // What a read of a variable needs, for every variable in id order, two to a cache line: the
+    // modules' every-frame reads touch a few lines of this table, not a line of each variable's.
+    struct alignas(32) Reading {
+        FieldRead field; // not in place: read through the variable's getter
+        int32_t indexCount = 0;
+        Dimension dimension = Dimension::Number;
     };
 
     explicit SimState(const UnitTable& units);
@@ -149,13 +137,28 @@ public:
         return &variables_[static_cast<size_t>(id) - 1];
     }
     const std::vector<Variable>& variables() const noexcept { return variables_; }
+    // Null for an unknown id.
+    const Reading* reading(SimVarId id) const noexcept {
+        if (id <= 0 || static_cast<size_t>(id) > readings_.size()) {
+            return nullptr;
+        }
+        return &readings_[static_cast<size_t>(id) - 1];
+    }
+    // Canonical value of an instance resolved for `reading`, the reading of variable `id`.
+    double read(SimVarId id, const Reading& reading, int instance) const {
+        return reading.field.inPlace() ? reading.field(instance)
+                                       : variables_[static_cast<size_t>(id) - 1].get(instance);
+    }
 
     // The instance an index selects, or -1 when the variable has no such instance.
-    static int resolveIndex(const Variable& variable, int index) noexcept {
-        if (variable.indexCount == 0 || index == 0) {
+    static int resolveIndex(int indexCount, int index) noexcept {
+        if (indexCount == 0 || index == 0) {
             return 0; // index 0 of a numbered variable reads its first instance
         }
-        return index < 0 || index > variable.indexCount ? -1 : index - 1;
+        return index < 0 || index > indexCount ? -1 : index - 1;
+    }
+    static int resolveIndex(const Variable& variable, int index) noexcept {
+        return resolveIndex(variable.indexCount, index);
     }
     // Canonical value; 0.0 for an unknown id or index.
     double read(SimVarId id, int index) const;
@@ -209,6 +212,7 @@ private:
 
     const UnitTable& units_;
     std::vector<Variable> variables_;
+    std::vector<Reading> readings_; // one per variable, in the same order
     std::map<std::string, SimVarId, std::less<>> index_;
     std::deque<std::vector<double>> stores_; // storage of stored variables, stable addresses
     std::map<std::string, std::vector<double>*, std::less<>> storeIndex_;
