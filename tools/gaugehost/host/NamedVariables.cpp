@@ -18,13 +18,10 @@ int32_t NamedVariables::registerName(std::string_view name) {
     if (auto it = ids_.find(k); it != ids_.end()) {
         return it->second;
     }
-    values_.push_back(0.0);
-    readers_.push_back(0);
-    writers_.push_back(0);
-    written_.push_back(0);
+    slots_.emplace_back();
     names_.emplace_back(name);
     uses_.emplace_back();
-    const auto id = static_cast<int32_t>(values_.size());
+    const auto id = static_cast<int32_t>(slots_.size());
     ids_.emplace(std::move(k), id);
     return id;
 }
@@ -75,7 +72,7 @@ void NamedVariables::noteNewReader(int32_t id, const char* module, uint8_t bit) 
     if (ModuleUse* use = moduleUse(id, module)) {
         use->reads = true;
         uses_[static_cast<size_t>(id) - 1].readByModule = true;
-        readers_[static_cast<size_t>(id) - 1] |= bit;
+        slots_[static_cast<size_t>(id) - 1].readers |= bit;
     }
 }
 
@@ -83,15 +80,17 @@ void NamedVariables::noteNewWriter(int32_t id, const char* module, uint8_t bit) 
     if (ModuleUse* use = moduleUse(id, module)) {
         use->writes = true;
         uses_[static_cast<size_t>(id) - 1].writtenByModule = true;
-        writers_[static_cast<size_t>(id) - 1] |= bit;
+        slots_[static_cast<size_t>(id) - 1].writers |= bit;
     }
 }
 
 void NamedVariables::forgetCallers() noexcept {
     callers_.fill(nullptr);
     callerCount_ = 0;
-    std::fill(readers_.begin(), readers_.end(), uint8_t{0});
-    std::fill(writers_.begin(), writers_.end(), uint8_t{0});
+    for (Slot& slot : slots_) {
+        slot.readers = 0;
+        slot.writers = 0;
+    }
 }
 
 void NamedVariables::noteCockpitWrite(int32_t id) noexcept {

@@ -35,24 +35,27 @@ public:
     // The id of a registered name, or 0.
     int32_t find(std::string_view name) const;
 
-    bool valid(int32_t id) const noexcept { return id >= 1 && static_cast<size_t>(id) <= values_.size(); }
+    bool valid(int32_t id) const noexcept { return id >= 1 && static_cast<size_t>(id) <= slots_.size(); }
     // 0.0 for an id that was never given out.
-    double get(int32_t id) const noexcept { return valid(id) ? values_[static_cast<size_t>(id) - 1] : 0.0; }
+    double get(int32_t id) const noexcept {
+        return valid(id) ? slots_[static_cast<size_t>(id) - 1].value : 0.0;
+    }
     // False for an id that was never given out.
     bool set(int32_t id, double value) noexcept {
         if (!valid(id)) {
             return false;
         }
         const auto at = static_cast<size_t>(id) - 1;
-        values_[at] = value;
-        if (written_[at] == 0) {
-            written_[at] = 1;
+        Slot& slot = slots_[at];
+        slot.value = value;
+        if (!slot.written) {
+            slot.written = true;
             uses_[at].written = true;
         }
         return true;
     }
     const std::string& name(int32_t id) const;
-    size_t count() const noexcept { return values_.size(); }
+    size_t count() const noexcept { return slots_.size(); }
 
     // Usage, recorded by the host as modules and the cockpit call it.
     // `module` is the module calling (null: not known, a call from outside any module's code).
@@ -62,13 +65,13 @@ public:
     void noteRegisteredBy(int32_t id, const char* module);
     void noteRead(int32_t id, const char* module) {
         const uint8_t bit = callerBit(module);
-        if (bit == 0 || !valid(id) || (readers_[static_cast<size_t>(id) - 1] & bit) == 0) {
+        if (bit == 0 || !valid(id) || (slots_[static_cast<size_t>(id) - 1].readers & bit) == 0) {
             noteNewReader(id, module, bit);
         }
     }
     void noteModuleWrite(int32_t id, const char* module) {
         const uint8_t bit = callerBit(module);
-        if (bit == 0 || !valid(id) || (writers_[static_cast<size_t>(id) - 1] & bit) == 0) {
+        if (bit == 0 || !valid(id) || (slots_[static_cast<size_t>(id) - 1].writers & bit) == 0) {
             noteNewWriter(id, module, bit);
         }
     }
@@ -101,15 +104,19 @@ private:
     void noteNewReader(int32_t id, const char* module, uint8_t bit);
     void noteNewWriter(int32_t id, const char* module, uint8_t bit);
 
-    // What the modules' every-frame calls touch, each in a dense array of its own so that a frame's
-    // reads, in the order the variables were registered, touch few cache lines: the values, and
-    // which of the calling modules were noted reading and writing each, one bit per module.
-    std::vector<double> values_;
-    std::vector<uint8_t> readers_;
-    std::vector<uint8_t> writers_;
+    // What the modules' every-frame calls touch, together in 16 bytes per variable (four to a cache
+    // line): a call touches one line, and a frame's reads in the order the variables were
+    // registered touch few. The value, which of the calling modules were noted reading and writing
+    // it (one bit per module), and Use::written, seen here without touching the use.
+    struct alignas(16) Slot {
+        double value = 0.0;
+        uint8_t readers = 0;
+        uint8_t writers = 0;
+        bool written = false;
+    };
+    std::vector<Slot> slots_;
     std::array<const char*, 8> callers_{};
     size_t callerCount_ = 0;
-    std::vector<uint8_t> written_; // Use::written, seen here without touching the use
     std::vector<std::string> names_;
     std::vector<Use> uses_;
     std::map<std::string, int32_t, std::less<>> ids_;
