@@ -22,8 +22,9 @@
 //   checks_us     of host_us, the expectations followed and judged
 //   host_pct      host_us as a share of the frame
 //   calls_per_frame  calls from the modules into the host (0 where not timed)
-// perf gives the same split without timing anything: record the bench with call graphs and count the
-// samples under ScenarioRunner::frame whose innermost gaugehost or module frame is gaugehost's.
+// scripts/host-share gives the same split from perf without timing anything: it records the bench with
+// call graphs and counts the samples under the runner's frame whose innermost gaugehost or module
+// frame is gaugehost's.
 #include "bench/support/TemporaryFolder.h"
 #include "tools/gaugehost/host/Host.h"
 #include "tools/gaugehost/scenario/DefaultScenario.h"
