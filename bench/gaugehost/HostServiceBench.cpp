@@ -13,19 +13,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
 
 using namespace gaugehost;
-
-template <typename Function> Function slot(Host& host, size_t offset) {
-    Function function = nullptr;
-    std::memcpy(&function, static_cast<unsigned char*>(host.panelsTable()) + offset, sizeof function);
-    return function;
-}
 
 constexpr const char* zarnFile = "Zarn.so";
 constexpr const char* illuminationFile = "Tovi_Illumination.so";
@@ -79,11 +72,12 @@ struct Binding {
 class Frame {
 public:
     explicit Frame(Host& host)
-        : get_(slot<double (*)(int32_t)>(host, 0x198)), set_(slot<void (*)(int32_t, double)>(host, 0x1A8)),
-          varget_(slot<double (*)(int32_t, int32_t, int32_t)>(host, 0x248)) {
-        auto registerName = slot<int32_t (*)(const char*)>(host, 0x190);
-        auto varEnum = slot<int32_t (*)(const char*)>(host, 0x240);
-        auto unitsEnum = slot<int32_t (*)(const char*)>(host, 0x238);
+        : get_(host.panelsSlot<double (*)(int32_t)>(0x198)),
+          set_(host.panelsSlot<void (*)(int32_t, double)>(0x1A8)),
+          varget_(host.panelsSlot<double (*)(int32_t, int32_t, int32_t)>(0x248)) {
+        auto registerName = host.panelsSlot<int32_t (*)(const char*)>(0x190);
+        auto varEnum = host.panelsSlot<int32_t (*)(const char*)>(0x240);
+        auto unitsEnum = host.panelsSlot<int32_t (*)(const char*)>(0x238);
         const ModuleCall zarn(zarnFile, "avionics", "install");
         busVoltage_ = registerName("FSXBusVoltage");
         paused_ = registerName("Paused");

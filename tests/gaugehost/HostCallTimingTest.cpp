@@ -5,16 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 namespace gaugehost {
 namespace {
-
-template <typename Function> Function slot(Host& host, size_t offset) {
-    Function function = nullptr;
-    std::memcpy(&function, static_cast<unsigned char*>(host.panelsTable()) + offset, sizeof function);
-    return function;
-}
 
 struct TimingCase {
     const char* what;
@@ -30,12 +22,12 @@ TEST_P(HostCallTiming, CountsTheCallsAndLeavesTheirAnswersAsTheyAre) {
     const TimingCase& c = GetParam();
     Host host;
     host.setCallSampling(c.oneIn);
-    auto registerName = slot<int32_t (*)(const char*)>(host, 0x190);
-    auto get = slot<double (*)(int32_t)>(host, 0x198);
-    auto set = slot<void (*)(int32_t, double)>(host, 0x1A8);
-    auto varEnum = slot<int32_t (*)(const char*)>(host, 0x240);
-    auto unitsEnum = slot<int32_t (*)(const char*)>(host, 0x238);
-    auto varget = slot<double (*)(int32_t, int32_t, int32_t)>(host, 0x248);
+    auto registerName = host.panelsSlot<int32_t (*)(const char*)>(0x190);
+    auto get = host.panelsSlot<double (*)(int32_t)>(0x198);
+    auto set = host.panelsSlot<void (*)(int32_t, double)>(0x1A8);
+    auto varEnum = host.panelsSlot<int32_t (*)(const char*)>(0x240);
+    auto unitsEnum = host.panelsSlot<int32_t (*)(const char*)>(0x238);
+    auto varget = host.panelsSlot<double (*)(int32_t, int32_t, int32_t)>(0x248);
     host.state().com[1].activeKHz = 121500;
 
     const ModuleCall inside("timing.so", "gauge", "update");
@@ -60,14 +52,12 @@ INSTANTIATE_TEST_SUITE_P(Modes, HostCallTiming,
                                            TimingCase{"one in 16", 16, 300}));
 
 TEST(HostCallTiming, ACallWithoutAHostGetsTheFallbackAndTheModuleIsKnownOnlyInsideACall) {
-    void* table = nullptr;
     int32_t (*registerName)(const char*) = nullptr;
     double (*get)(int32_t) = nullptr;
     {
         Host host;
-        table = host.panelsTable();
-        std::memcpy(&registerName, static_cast<unsigned char*>(table) + 0x190, sizeof registerName);
-        std::memcpy(&get, static_cast<unsigned char*>(table) + 0x198, sizeof get);
+        registerName = host.panelsSlot<int32_t (*)(const char*)>(0x190);
+        get = host.panelsSlot<double (*)(int32_t)>(0x198);
         const int32_t id = registerName("Outside");
         host.namedVariables().set(id, 5.0);
         EXPECT_EQ(Host::current(), &host);

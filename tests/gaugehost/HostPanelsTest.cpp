@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <string>
 
 namespace gaugehost {
@@ -15,11 +14,7 @@ namespace {
 
 class HostPanels : public ::testing::Test {
 protected:
-    template <typename Function> Function slot(size_t offset) {
-        Function function = nullptr;
-        std::memcpy(&function, static_cast<unsigned char*>(host.panelsTable()) + offset, sizeof function);
-        return function;
-    }
+    template <typename Function> Function slot(size_t offset) { return host.panelsSlot<Function>(offset); }
     int32_t registerNamed(const char* name) { return slot<int32_t (*)(const char*)>(0x190)(name); }
     double getNamed(int32_t id) { return slot<double (*)(int32_t)>(0x198)(id); }
     void setNamed(int32_t id, double value) { slot<void (*)(int32_t, double)>(0x1A8)(id, value); }

@@ -5,17 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 
 namespace gaugehost {
 namespace {
-
-// The host's PANELS table, called through its slots as a module does.
-template <typename Function> Function slot(Host& host, size_t offset) {
-    Function function = nullptr;
-    std::memcpy(&function, static_cast<unsigned char*>(host.panelsTable()) + offset, sizeof function);
-    return function;
-}
 
 struct ConversionCase {
     const char* setName;
@@ -46,9 +38,9 @@ TEST_P(UnitConversion, ReadsTheValueInTheAskedUnit) {
     ASSERT_NE(unit, nullptr) << c.setUnit;
     ASSERT_TRUE(state.write(state.find(c.setName), c.setIndex, UnitTable::toCanonical(*unit, c.setValue)));
 
-    auto varEnum = slot<int32_t (*)(const char*)>(host, 0x240);
-    auto unitsEnum = slot<int32_t (*)(const char*)>(host, 0x238);
-    auto varget = slot<double (*)(int32_t, int32_t, int32_t)>(host, 0x248);
+    auto varEnum = host.panelsSlot<int32_t (*)(const char*)>(0x240);
+    auto unitsEnum = host.panelsSlot<int32_t (*)(const char*)>(0x238);
+    auto varget = host.panelsSlot<double (*)(int32_t, int32_t, int32_t)>(0x248);
     const int32_t variable = varEnum(c.readName);
     const int32_t readUnit = unitsEnum(c.readUnit);
     ASSERT_NE(variable, 0) << c.readName;
@@ -137,9 +129,9 @@ TEST(UnitConversion, IndicatedAltitudeFollowsTheAltimeterSetting) {
 
 TEST(UnitConversion, UnknownNamesGiveZeroIdsAndReadZero) {
     Host host;
-    auto varEnum = slot<int32_t (*)(const char*)>(host, 0x240);
-    auto unitsEnum = slot<int32_t (*)(const char*)>(host, 0x238);
-    auto varget = slot<double (*)(int32_t, int32_t, int32_t)>(host, 0x248);
+    auto varEnum = host.panelsSlot<int32_t (*)(const char*)>(0x240);
+    auto unitsEnum = host.panelsSlot<int32_t (*)(const char*)>(0x238);
+    auto varget = host.panelsSlot<double (*)(int32_t, int32_t, int32_t)>(0x248);
     EXPECT_EQ(varEnum("NO SUCH VARIABLE"), 0);
     EXPECT_EQ(unitsEnum("furlongs"), 0);
     EXPECT_EQ(varget(0, unitsEnum("feet"), 0), 0.0);

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -56,6 +57,13 @@ public:
 
     // The PANELS table the modules' ImportTable must point at.
     void* panelsTable() noexcept { return panels_.data(); }
+    // The entry at `offset` of the PANELS table, as a module reads it (tests and benchmarks call
+    // the host through it as the modules do).
+    template <typename Function> Function panelsSlot(size_t offset) noexcept {
+        Function function = nullptr;
+        std::memcpy(&function, reinterpret_cast<unsigned char*>(panels_.data()) + offset, sizeof function);
+        return function;
+    }
 
     SimState& state() noexcept { return state_; }
     const UnitTable& units() const noexcept { return units_; }
