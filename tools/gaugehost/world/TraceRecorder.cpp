@@ -59,21 +59,11 @@ void TraceRecorder::groupReaders() {
 
 void TraceRecorder::fillRow(std::span<double> row) const noexcept {
     using Kind = Reader::Kind;
-    for (const Fill& fill : fillsOf(Kind::Number)) {
-        row[fill.column] = *static_cast<const double*>(fill.source);
-    }
-    for (const Fill& fill : fillsOf(Kind::Flag)) {
-        row[fill.column] = *static_cast<const bool*>(fill.source) ? 1.0 : 0.0;
-    }
-    for (const Fill& fill : fillsOf(Kind::Integer)) {
-        row[fill.column] = static_cast<double>(*static_cast<const int*>(fill.source));
-    }
-    for (const Fill& fill : fillsOf(Kind::KiloToMega)) {
-        row[fill.column] = *static_cast<const int32_t*>(fill.source) / 1000.0;
-    }
-    for (const Fill& fill : fillsOf(Kind::Named)) {
-        row[fill.column] = named_.get(fill.id);
-    }
+    fillKind<Kind::Number>(row);
+    fillKind<Kind::Flag>(row);
+    fillKind<Kind::Integer>(row);
+    fillKind<Kind::KiloToMega>(row);
+    fillKind<Kind::Named>(row);
     for (const Fill& fill : fillsOf(Kind::Function)) {
         const Reader& reader = readers_[fill.column];
         row[fill.column] = reader.read(*this, reader);

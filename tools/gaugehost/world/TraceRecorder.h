@@ -60,15 +60,15 @@ private:
         double operator()(const TraceRecorder& recorder) const {
             switch (kind) {
             case Kind::Number:
-                return *static_cast<const double*>(source);
+                return recorder.readAs<Kind::Number>(source, id);
             case Kind::Flag:
-                return *static_cast<const bool*>(source) ? 1.0 : 0.0;
+                return recorder.readAs<Kind::Flag>(source, id);
             case Kind::Integer:
-                return static_cast<double>(*static_cast<const int*>(source));
+                return recorder.readAs<Kind::Integer>(source, id);
             case Kind::KiloToMega:
-                return *static_cast<const int32_t*>(source) / 1000.0;
+                return recorder.readAs<Kind::KiloToMega>(source, id);
             case Kind::Named:
-                return recorder.named_.get(id);
+                return recorder.readAs<Kind::Named>(source, id);
             case Kind::Function:
                 break;
             }
@@ -81,6 +81,21 @@ private:
         int16_t instance = 0;
         Kind kind = Kind::Function;
     };
+    // A value read in place, by its kind: the one form both a watch's reader and a row's loops use.
+    template <Reader::Kind kind> double readAs(const void* source, int32_t id) const noexcept {
+        if constexpr (kind == Reader::Kind::Number) {
+            return *static_cast<const double*>(source);
+        } else if constexpr (kind == Reader::Kind::Flag) {
+            return *static_cast<const bool*>(source) ? 1.0 : 0.0;
+        } else if constexpr (kind == Reader::Kind::Integer) {
+            return static_cast<double>(*static_cast<const int*>(source));
+        } else if constexpr (kind == Reader::Kind::KiloToMega) {
+            return *static_cast<const int32_t*>(source) / 1000.0;
+        } else {
+            static_assert(kind == Reader::Kind::Named);
+            return named_.get(id);
+        }
+    }
     static Reader number(const double& field) { return Reader(Reader::Kind::Number, &field); }
     static Reader flag(const bool& field) { return Reader(Reader::Kind::Flag, &field); }
     static Reader integer(const int& field) { return Reader(Reader::Kind::Integer, &field); }
@@ -139,6 +154,11 @@ private:
         return std::span<const Fill>(fills_).subspan(kindStart_[k], kindStart_[k + 1] - kindStart_[k]);
     }
     void groupReaders();
+    template <Reader::Kind kind> void fillKind(std::span<double> row) const noexcept {
+        for (const Fill& f : fillsOf(kind)) {
+            row[f.column] = readAs<kind>(f.source, f.id);
+        }
+    }
     void fillRow(std::span<double> row) const noexcept;
     FlightTrace trace_;
     std::vector<Watch> watches_;
